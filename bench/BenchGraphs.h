@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Project.h"
+
+#include <QRandomGenerator>
+
+namespace corvane::bench {
+
+// A valid graph of `count` tasks with about 1.5 links per task, every link pointing from an
+// earlier task to a later one so no cycle can form.
+inline Graph makeGraph(qsizetype count, quint32 seed = 2026)
+{
+    QRandomGenerator random(seed);
+    Graph graph;
+    graph.tasks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        TaskItem task;
+        task.id = i + 1;
+        task.title = QStringLiteral("Task number %1 of the plan").arg(i + 1);
+        task.x = double(28 + (i % 400) * 236);
+        task.y = double(28 + (i / 400) * 158);
+        task.done = random.bounded(4) == 0;
+        task.color = QStringLiteral("#6366f1");
+        if (i % 5 == 0)
+            task.note = QStringLiteral("A short note about task %1.").arg(i + 1);
+        if (i % 7 == 0)
+            task.inProgress = true;
+        graph.tasks.append(std::move(task));
+    }
+    const qsizetype links = count * 3 / 2;
+    graph.links.reserve(links);
+    QSet<QPair<TaskID, TaskID>> seen;
+    while (graph.links.size() < links && count > 1) {
+        const TaskID to = 2 + TaskID(random.bounded(quint32(count - 1)));
+        // Mostly local links, like real plans, with an occasional long one.
+        const TaskID span = random.bounded(10) == 0 ? to - 1 : qMin<TaskID>(to - 1, 20);
+        const TaskID from = to - 1 - TaskID(random.bounded(quint32(span)));
+        if (seen.contains({from, to}))
+            continue;
+        seen.insert({from, to});
+        graph.links.append({from, to});
+    }
+    return graph;
+}
+
+inline Project makeProject(qsizetype count)
+{
+    return Project{QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+                   QStringLiteral("Benchmark"), makeGraph(count), false};
+}
+
+} // namespace corvane::bench

@@ -1,0 +1,59 @@
+#include "documents/GraphFile.h"
+
+#include "platform/FileSystem.h"
+
+#include <QCoreApplication>
+
+namespace corvane {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("corvane::GraphFile", text);
+}
+
+// An empty path for anything but a local file, which the system then reports as missing.
+QString localPath(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+} // namespace
+
+GraphFile GraphFile::read(QByteArrayView data)
+{
+    GraphFile file{decodeGraphJson(data)};
+    file.graph.validatedDepths();
+    return file;
+}
+
+void GraphFile::write(const QUrl &file) const
+{
+    try {
+        FileSystem::replaceFile(localPath(file), data());
+    } catch (const SystemError &error) {
+        throw FileError(error.message());
+    }
+}
+
+GraphImport GraphImport::fromFile(const QUrl &file)
+{
+    GraphImport result;
+    const QString path = localPath(file);
+    const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    result.name = dot > 0 ? fileName.left(dot) : fileName;
+    try {
+        const std::optional<QByteArray> bytes = FileSystem::readRegularFile(path);
+        if (!bytes)
+            throw JsonReadError(tr("The file couldn’t be opened because it isn’t in the correct format."));
+        result.graph = decodeGraphJson(*bytes);
+    } catch (const UserError &error) {
+        result.graph = Graph();
+        result.error = tr("Couldn’t import the project.\n") + error.message();
+    }
+    return result;
+}
+
+} // namespace corvane

@@ -1,0 +1,221 @@
+#include "model/Presentation.h"
+
+#include <QCoreApplication>
+
+namespace corvane {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("corvane::TaskPresentation", text);
+}
+
+template <typename Enum, size_t N> std::optional<Enum> fromText(QStringView value, const std::array<Enum, N> &cases)
+{
+    for (Enum candidate : cases) {
+        if (text(candidate) == value)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString text(TaskStatus status)
+{
+    switch (status) {
+    case TaskStatus::blocked:
+        return QStringLiteral("Blocked");
+    case TaskStatus::ready:
+        return QStringLiteral("Ready");
+    case TaskStatus::inProgress:
+        return QStringLiteral("In Progress");
+    case TaskStatus::done:
+        return QStringLiteral("Done");
+    }
+    return {};
+}
+
+QString title(TaskStatus status)
+{
+    switch (status) {
+    case TaskStatus::blocked:
+        return tr("Blocked");
+    case TaskStatus::ready:
+        return tr("Ready");
+    case TaskStatus::inProgress:
+        return tr("In Progress");
+    case TaskStatus::done:
+        return tr("Done");
+    }
+    return {};
+}
+
+std::optional<TaskStatus> taskStatusFromText(QStringView value)
+{
+    return fromText(value, allTaskStatuses);
+}
+
+QString text(Mode mode)
+{
+    switch (mode) {
+    case Mode::list:
+        return QStringLiteral("List");
+    case Mode::map:
+        return QStringLiteral("Map");
+    case Mode::board:
+        return QStringLiteral("Board");
+    }
+    return {};
+}
+
+QString title(Mode mode)
+{
+    switch (mode) {
+    case Mode::list:
+        return tr("List");
+    case Mode::map:
+        return tr("Map");
+    case Mode::board:
+        return tr("Board");
+    }
+    return {};
+}
+
+std::optional<Mode> modeFromText(QStringView value)
+{
+    return fromText(value, allModes);
+}
+
+QString text(TaskListOrder order)
+{
+    switch (order) {
+    case TaskListOrder::manual:
+        return QStringLiteral("Manual");
+    case TaskListOrder::status:
+        return QStringLiteral("By Status");
+    case TaskListOrder::dependencies:
+        return QStringLiteral("By Dependencies");
+    }
+    return {};
+}
+
+QString title(TaskListOrder order)
+{
+    switch (order) {
+    case TaskListOrder::manual:
+        return tr("Manual");
+    case TaskListOrder::status:
+        return tr("By Status");
+    case TaskListOrder::dependencies:
+        return tr("By Dependencies");
+    }
+    return {};
+}
+
+std::optional<TaskListOrder> taskListOrderFromText(QStringView value)
+{
+    return fromText(value, allTaskListOrders);
+}
+
+TaskPresentation::TaskPresentation(Graph graph, std::optional<TaskStatus> filter, bool progressEnabled)
+    : m_graph(std::move(graph)), m_progressEnabled(progressEnabled), m_filter(filter)
+{
+    const TaskIndex index(m_graph.tasks);
+    for (const Dependency &link : m_graph.links) {
+        const qsizetype from = index.indexOf(link.from);
+        if (from < 0 || !m_graph.tasks[from].done)
+            m_unavailable.insert(link.to);
+    }
+
+    if (!progressEnabled && m_filter == TaskStatus::inProgress)
+        m_filter.reset();
+    if (m_filter) {
+        for (const TaskItem &task : m_graph.tasks) {
+            if (status(task) == *m_filter)
+                m_matching.insert(task.id);
+        }
+    }
+}
+
+QSet<TaskID> TaskPresentation::matchingIDs() const
+{
+    if (m_filter)
+        return m_matching;
+    QSet<TaskID> all;
+    all.reserve(m_graph.tasks.size());
+    for (const TaskItem &task : m_graph.tasks)
+        all.insert(task.id);
+    return all;
+}
+
+TaskStatus TaskPresentation::status(const TaskItem &task) const
+{
+    if (task.done)
+        return TaskStatus::done;
+    if (m_progressEnabled && task.inProgress.value_or(false))
+        return TaskStatus::inProgress;
+    return availability(task.id);
+}
+
+QList<TaskItem> TaskPresentation::tasks(Mode mode) const
+{
+    if (!m_filter || mode == Mode::map)
+        return m_graph.tasks;
+    QList<TaskItem> result;
+    for (const TaskItem &task : m_graph.tasks) {
+        if (m_matching.contains(task.id))
+            result.append(task);
+    }
+    return result;
+}
+
+QList<TaskItem> TaskPresentation::blockers(const TaskItem &task) const
+{
+    QSet<TaskID> prerequisites;
+    for (const Dependency &link : m_graph.links) {
+        if (link.to == task.id)
+            prerequisites.insert(link.from);
+    }
+    QList<TaskItem> result;
+    if (prerequisites.isEmpty())
+        return result;
+    for (const TaskItem &candidate : m_graph.tasks) {
+        if (!candidate.done && prerequisites.contains(candidate.id))
+            result.append(candidate);
+    }
+    return result;
+}
+
+std::optional<QString> TaskPresentation::boardDragHint(TaskID id) const
+{
+    if (!m_progressEnabled)
+        return std::nullopt;
+    const TaskItem *task = m_graph.task(id);
+    if (!task || task->done)
+        return std::nullopt;
+    const QList<TaskItem> blocking = blockers(*task);
+    // Spelled out as QString: with QStringBuilder an auto result would refer to a destroyed temporary.
+    auto quoted = [](const QString &text) -> QString { return u'\u201C' + text + u'\u201D'; };
+    switch (blocking.size()) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return tr("Blocked by %1").arg(quoted(blocking[0].title));
+    case 2:
+        return tr("Blocked by %1 and %2").arg(quoted(blocking[0].title), quoted(blocking[1].title));
+    default:
+        return tr("Blocked by %1 and %2 more tasks")
+            .arg(quoted(blocking[0].title), QString::number(blocking.size() - 1));
+    }
+}
+
+double TaskPresentation::opacity(const TaskItem &task, bool emphasized) const
+{
+    if (emphasized || matches(task.id))
+        return 1;
+    return task.done ? 0.2 : 0.35;
+}
+
+} // namespace corvane

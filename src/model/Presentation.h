@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/Graph.h"
+
+#include <QSet>
+
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+// TaskStatus itself is declared with the graph, whose board moves use it.
+inline constexpr std::array<TaskStatus, 4> allTaskStatuses{TaskStatus::blocked, TaskStatus::ready,
+                                                           TaskStatus::inProgress, TaskStatus::done};
+// The untranslated text value ("Blocked", "Ready", "In Progress", "Done").
+QString text(TaskStatus status);
+// The title shown to the user.
+QString title(TaskStatus status);
+std::optional<TaskStatus> taskStatusFromText(QStringView text);
+
+enum class Mode { list, map, board };
+inline constexpr std::array<Mode, 3> allModes{Mode::list, Mode::map, Mode::board};
+QString text(Mode mode);
+QString title(Mode mode);
+std::optional<Mode> modeFromText(QStringView text);
+
+enum class TaskListOrder { manual, status, dependencies };
+inline constexpr std::array<TaskListOrder, 3> allTaskListOrders{TaskListOrder::manual, TaskListOrder::status,
+                                                                TaskListOrder::dependencies};
+QString text(TaskListOrder order);
+QString title(TaskListOrder order);
+std::optional<TaskListOrder> taskListOrderFromText(QStringView text);
+
+// A read-only view of one graph under a window's status filter and progress switch.
+class TaskPresentation {
+public:
+    TaskPresentation() : TaskPresentation(Graph{}, std::nullopt, true) {}
+    TaskPresentation(Graph graph, std::optional<TaskStatus> filter, bool progressEnabled);
+
+    const Graph &graph() const { return m_graph; }
+    bool progressEnabled() const { return m_progressEnabled; }
+    // The effective filter: none when it was In Progress with tracking off.
+    std::optional<TaskStatus> filter() const { return m_filter; }
+    // The ids of the tasks that pass the effective filter.
+    QSet<TaskID> matchingIDs() const;
+    bool matches(TaskID id) const { return !m_filter || m_matching.contains(id); }
+
+    TaskStatus status(const TaskItem &task) const;
+    QList<TaskItem> tasks(Mode mode) const;
+    QList<TaskItem> listTasks(TaskListOrder order) const;
+    QList<TaskItem> blockers(const TaskItem &task) const;
+    std::optional<QString> boardDragHint(TaskID id) const;
+    double opacity(const TaskItem &task, bool emphasized) const;
+
+private:
+    TaskStatus availability(TaskID id) const
+    {
+        return m_unavailable.contains(id) ? TaskStatus::blocked : TaskStatus::ready;
+    }
+
+    Graph m_graph;
+    bool m_progressEnabled = true;
+    std::optional<TaskStatus> m_filter;
+    QSet<TaskID> m_matching;    // only filled while a filter is in effect
+    QSet<TaskID> m_unavailable; // ids with a missing or unfinished prerequisite
+};
+
+} // namespace corvane

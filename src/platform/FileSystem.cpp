@@ -1,0 +1,537 @@
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+SystemError::SystemError(int code) : UserError(qt_error_string(code)), m_code(code) {}
+
+SystemError::SystemError(int code, QString message) : UserError(std::move(message)), m_code(code) {}
+
+namespace FileSystem {
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void fail(int code)
+{
+    throw SystemError(code);
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+// An open descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes and reports the error a late write-back may surface here.
+    void close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+            fail(errno);
+    }
+
+private:
+    int m_fd;
+};
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::regular;
+    if (S_ISDIR(mode))
+        return FileKind::directory;
+    if (S_ISLNK(mode))
+        return FileKind::symbolicLink;
+    return FileKind::other;
+}
+
+FileStatus statusOf(const struct stat &info)
+{
+    FileStatus status;
+    status.kind = kindOf(info.st_mode);
+    status.device = quint64(info.st_dev);
+    status.inode = quint64(info.st_ino);
+    status.size = qint64(info.st_size);
+    status.permissions = quint32(info.st_mode & 07777);
+    return status;
+}
+
+// The codes by which a filesystem says it lacks a feature rather than that the call failed.
+bool isUnsupported(int code)
+{
+    return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP || code == EPERM;
+}
+
+void writeAll(int fd, QByteArrayView data)
+{
+    const char *next = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (written == 0)
+            fail(ENOSPC);
+        next += written;
+        left -= written;
+    }
+}
+
+// Gives a new file its content and permissions and makes both durable.
+void fill(int fd, QByteArrayView data, std::optional<quint32> permissions)
+{
+    if (permissions && ::fchmod(fd, mode_t(*permissions)) != 0)
+        fail(errno);
+    writeAll(fd, data);
+    if (::fsync(fd) != 0)
+        fail(errno);
+}
+
+QByteArray randomTempName(const QString &folder)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = native(folder) + "/.corvane-";
+    for (int i = 0; i < 12; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+// A named temporary file in a folder, removed again unless it was given its final name.
+class TempFile {
+public:
+    explicit TempFile(const QString &folder)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray candidate = randomTempName(folder);
+            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                m_fd.reset(fd);
+                m_path = std::move(candidate);
+                return;
+            }
+            if (errno != EEXIST)
+                fail(errno);
+        }
+        fail(EEXIST);
+    }
+    ~TempFile()
+    {
+        m_fd.reset();
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    int fd() const { return m_fd.get(); }
+    const QByteArray &path() const { return m_path; }
+    void close() { m_fd.close(); }
+    // The file now lives under another name; nothing to clean up.
+    void release() { m_path.clear(); }
+
+private:
+    Descriptor m_fd;
+    QByteArray m_path;
+};
+
+bool procSelfFdAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// A temporary file without a name (O_TMPFILE): a crash leaves nothing behind. Invalid when the
+// filesystem cannot make one.
+Descriptor openUnnamedFile(const QString &folder)
+{
+    if (!procSelfFdAvailable())
+        return Descriptor();
+    const int fd = ::open(native(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return Descriptor();
+        fail(errno);
+    }
+    return Descriptor(fd);
+}
+
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Gives an unnamed file a random hidden name in its folder.
+QByteArray linkUnderTempName(int fd, const QString &folder)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = randomTempName(folder);
+        if (::linkat(AT_FDCWD, procPath(fd).constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    fail(EEXIST);
+}
+
+} // namespace
+
+FileStatus statNoFollow(const QString &path)
+{
+    struct stat info;
+    if (::lstat(native(path).constData(), &info) != 0)
+        fail(errno);
+    return statusOf(info);
+}
+
+std::optional<FileStatus> statNoFollowIfExists(const QString &path)
+{
+    struct stat info;
+    if (::lstat(native(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(errno);
+    }
+    return statusOf(info);
+}
+
+QList<FolderEntry> listFolder(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int code = errno;
+        ::close(fd);
+        fail(code);
+    }
+    QList<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int code = errno;
+            ::closedir(dir);
+            if (code != 0)
+                fail(code);
+            return entries;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        FolderEntry item{QFile::decodeName(name), std::nullopt};
+        switch (entry->d_type) {
+        case DT_REG:
+            item.kind = FileKind::regular;
+            break;
+        case DT_DIR:
+            item.kind = FileKind::directory;
+            break;
+        case DT_LNK:
+            item.kind = FileKind::symbolicLink;
+            break;
+        case DT_UNKNOWN:
+            break;
+        default:
+            item.kind = FileKind::other;
+            break;
+        }
+        entries.append(std::move(item));
+    }
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path)
+{
+    // O_NONBLOCK keeps a FIFO swapped in under the name from blocking the open.
+    const int opened = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
+        if (errno == ELOOP || errno == ENXIO)
+            return std::nullopt;
+        fail(errno);
+    }
+    Descriptor fd(opened);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        fail(errno);
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    // Spare room after the data lets a parser read the buffer in place.
+    constexpr qsizetype slack = 64;
+    const qsizetype expected = qsizetype(info.st_size);
+    QByteArray data;
+    data.reserve(expected + slack);
+    data.resize(expected);
+    qsizetype filled = 0;
+    while (filled < expected) {
+        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(expected - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (got == 0) {
+            data.resize(filled);
+            return data;
+        }
+        filled += got;
+    }
+    // The file may have grown since fstat.
+    char more[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), more, sizeof more);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (got == 0)
+            break;
+        data.append(more, got);
+    }
+    if (data.capacity() - data.size() < slack)
+        data.reserve(data.size() + slack);
+    return data;
+}
+
+bool syncFolder(const QString &folder)
+{
+    const Descriptor fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.isValid() && ::fsync(fd.get()) == 0;
+}
+
+namespace detail {
+
+Publish createByLinkingUnnamedFile(const QString &path, QByteArrayView data, std::optional<quint32> permissions)
+{
+    const QString folder = parentOf(path);
+    Descriptor fd = openUnnamedFile(folder);
+    if (!fd.isValid())
+        return Publish::unsupported;
+    fill(fd.get(), data, permissions);
+    // linkat never replaces: a taken name fails with EEXIST.
+    if (::linkat(AT_FDCWD, procPath(fd.get()).constData(), AT_FDCWD, native(path).constData(), AT_SYMLINK_FOLLOW) !=
+        0) {
+        if (errno == EEXIST)
+            return Publish::exists;
+        fail(errno);
+    }
+    fd.close();
+    syncFolder(folder);
+    return Publish::done;
+}
+
+Publish createByRenamingTempFile(const QString &path, QByteArrayView data, std::optional<quint32> permissions)
+{
+    const QString folder = parentOf(path);
+    TempFile temp(folder);
+    fill(temp.fd(), data, permissions);
+    temp.close();
+    if (::renameat2(AT_FDCWD, temp.path().constData(), AT_FDCWD, native(path).constData(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return Publish::exists;
+        if (isUnsupported(errno))
+            return Publish::unsupported;
+        fail(errno);
+    }
+    temp.release();
+    syncFolder(folder);
+    return Publish::done;
+}
+
+Publish createByLinkingTempFile(const QString &path, QByteArrayView data, std::optional<quint32> permissions)
+{
+    const QString folder = parentOf(path);
+    TempFile temp(folder);
+    fill(temp.fd(), data, permissions);
+    temp.close();
+    if (::link(temp.path().constData(), native(path).constData()) != 0) {
+        if (errno == EEXIST)
+            return Publish::exists;
+        if (isUnsupported(errno))
+            return Publish::unsupported;
+        fail(errno);
+    }
+    // The temporary name goes when `temp` does; the file stays under its new one.
+    syncFolder(folder);
+    return Publish::done;
+}
+
+Publish createByExclusiveOpen(const QString &path, QByteArrayView data, std::optional<quint32> permissions)
+{
+    const QByteArray target = native(path);
+    Descriptor fd(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.isValid()) {
+        if (errno == EEXIST)
+            return Publish::exists;
+        fail(errno);
+    }
+    try {
+        fill(fd.get(), data, permissions);
+        fd.close();
+    } catch (...) {
+        fd.reset();
+        ::unlink(target.constData());
+        throw;
+    }
+    syncFolder(parentOf(path));
+    return Publish::done;
+}
+
+bool moveByCopying(const QString &from, const QString &to)
+{
+    const FileStatus source = statNoFollow(from);
+    const std::optional<QByteArray> data = source.kind == FileKind::regular ? readRegularFile(from) : std::nullopt;
+    if (!data)
+        fail(EINVAL);
+    if (!createExclusive(to, *data, source.permissions))
+        return false;
+    if (::unlink(native(from).constData()) != 0) {
+        // Keep the one original rather than two copies.
+        const int code = errno;
+        ::unlink(native(to).constData());
+        syncFolder(parentOf(to));
+        fail(code);
+    }
+    syncFolder(parentOf(from));
+    return true;
+}
+
+} // namespace detail
+
+bool createExclusive(const QString &path, QByteArrayView data, std::optional<quint32> permissions)
+{
+    using namespace detail;
+    for (auto step : {createByLinkingUnnamedFile, createByRenamingTempFile, createByLinkingTempFile}) {
+        const Publish result = step(path, data, permissions);
+        if (result != Publish::unsupported)
+            return result == Publish::done;
+    }
+    return createByExclusiveOpen(path, data, permissions) == Publish::done;
+}
+
+void replaceFile(const QString &path, QByteArrayView data)
+{
+    const QString folder = parentOf(path);
+    const QByteArray target = native(path);
+    std::optional<quint32> permissions;
+    if (const std::optional<FileStatus> existing = statNoFollowIfExists(path);
+        existing && existing->kind == FileKind::regular)
+        permissions = existing->permissions;
+
+    Descriptor unnamed = openUnnamedFile(folder);
+    if (unnamed.isValid()) {
+        fill(unnamed.get(), data, permissions);
+        // The content gets a name only once it is whole and durable, just before the rename.
+        const QByteArray temp = linkUnderTempName(unnamed.get(), folder);
+        unnamed.close();
+        if (::rename(temp.constData(), target.constData()) != 0) {
+            const int code = errno;
+            ::unlink(temp.constData());
+            fail(code);
+        }
+    } else {
+        TempFile temp(folder);
+        fill(temp.fd(), data, permissions);
+        temp.close();
+        if (::rename(temp.path().constData(), target.constData()) != 0)
+            fail(errno);
+        temp.release();
+    }
+    syncFolder(folder);
+}
+
+bool moveNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        const int code = errno;
+        if (code == EEXIST)
+            return false;
+        if (code == EXDEV)
+            return detail::moveByCopying(from, to);
+        if (!isUnsupported(code))
+            fail(code);
+        // No atomic no-replace rename here: a hard link refuses a taken name just as well.
+        if (::link(source.constData(), target.constData()) == 0) {
+            if (::unlink(source.constData()) != 0) {
+                const int unlinkCode = errno;
+                ::unlink(target.constData());
+                fail(unlinkCode);
+            }
+        } else {
+            const int linkCode = errno;
+            if (linkCode == EEXIST)
+                return false;
+            if (linkCode == EXDEV)
+                return detail::moveByCopying(from, to);
+            if (!isUnsupported(linkCode))
+                fail(linkCode);
+            // No hard links either: check, then rename. Our own writers hold the folder lock.
+            if (statNoFollowIfExists(to))
+                return false;
+            if (::rename(source.constData(), target.constData()) != 0)
+                fail(errno);
+        }
+    }
+    syncFolder(parentOf(to));
+    syncFolder(parentOf(from));
+    return true;
+}
+
+void moveToTrash(const QString &path)
+{
+    // Without the data folder Qt reports success and leaves the file in the current folder.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataFolder.isEmpty())
+        QDir().mkpath(dataFolder);
+    QFile file(path);
+    if (!file.moveToTrash())
+        throw SystemError(0, file.errorString());
+}
+
+} // namespace FileSystem
+
+} // namespace corvane

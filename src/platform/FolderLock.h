@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace corvane {
+
+// Exclusive advisory lock (flock) on a folder's own directory, held for the object's lifetime.
+// Every writer of ours takes it around its check-then-change of a file in the folder, so two
+// running instances never interleave. The lock belongs to the open descriptor: a second lock on
+// the same folder, even in the same process, waits for the first.
+//
+// Waiting is bounded; past the timeout the constructor throws SystemError with a message for the
+// user and nothing is held. A filesystem that cannot lock folders at all is used unlocked.
+class FolderLock {
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout{3000};
+
+    explicit FolderLock(const QString &folder, std::chrono::milliseconds timeout = defaultTimeout);
+    // Both folders, locked in one fixed order (by their identity on disk) so that two movers
+    // between the same folders cannot each hold one and wait for the other. The same folder named
+    // twice is locked once.
+    FolderLock(const QString &first, const QString &second, std::chrono::milliseconds timeout = defaultTimeout);
+    ~FolderLock();
+
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+} // namespace corvane

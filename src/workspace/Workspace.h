@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/Presentation.h"
+#include "model/TaskRelations.h"
+#include "workspace/InspectorDraft.h"
+#include "workspace/Library.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUndoStack>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// The answer to "Move projects to the new folder?".
+enum class FolderChange { move, keep, cancel };
+
+// The application's one store of projects: the project folder, the loaded projects, the file
+// each came from, the message to show, and the undo stack edits are recorded on.
+class Workspace : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Field {
+        library = 0x1,
+        folder = 0x2,
+        location = 0x4,
+        loadFailed = 0x8,
+        issues = 0x10,
+        files = 0x20,
+        error = 0x40,
+        undo = 0x80,
+    };
+    Q_DECLARE_FLAGS(Fields, Field)
+    Q_FLAG(Fields)
+
+    // Loads the folder at once; a failure leaves loadFailed set and the message in error.
+    explicit Workspace(FolderPreferences preferences, QObject *parent = nullptr);
+    ~Workspace() override;
+
+    const Library &library() const { return m_library; }
+    const QUrl &folder() const { return m_folder; }
+    LibraryLocation location() const { return m_location; }
+    bool loadFailed() const { return m_loadFailed; }
+    const QStringList &issues() const { return m_issues; }
+    const FolderPreferences &preferences() const { return m_preferences; }
+    // The placeholder project shown when none is current; its id never has a file.
+    const Project &empty() const { return m_empty; }
+    const std::optional<QString> &error() const { return m_error; }
+    void setError(const std::optional<QString> &message);
+    QUndoStack *undo() const { return m_undo; }
+    void setUndo(QUndoStack *stack);
+
+    bool hasProject() const { return m_library.current() != nullptr; }
+    // The current project, or the placeholder.
+    const Project &currentOrEmpty() const;
+    QUrl fileURL() const;
+    QUrl fileURL(const QUuid &projectID) const;
+
+    // Loading. These throw UserError; the caller shows the message.
+    void refresh();
+    void open(const QUrl &file);
+    void selectProject(const QUuid &id);
+    // Switches to another location; `decide` is asked whether to move the open projects.
+    // Returns the messages for projects that could not be moved.
+    QStringList changeFolder(LibraryLocation location, const std::optional<QUrl> &custom,
+                             const std::function<FolderChange(const QUrl &)> &decide);
+
+    // Project operations.
+    bool createProject(const QString &name, const Graph &graph);
+    bool renameProject(const QUuid &id, const QString &name);
+    void deleteProject(const QUuid &id);
+
+    // Edits of the current project; each is one named undo step. Failures go to error.
+    bool change(const QString &action, const std::function<void(Project &)> &body);
+    bool modify(const QString &action, const std::function<void(Graph &)> &body);
+    void updateTask(TaskID id, const QString &action, const std::function<void(TaskItem &)> &body);
+    void toggle(TaskID id);
+    void setInProgress(TaskID id, bool enabled);
+    void connect(TaskID from, TaskID to);
+    void disconnect(const Dependency &link);
+    void deleteTask(TaskID id);
+    bool moveTask(const TaskItem &task, const QUuid &projectID, TaskStatus status);
+    void arrange(bool vertical);
+    void saveInspector(const InspectorDraft &draft);
+    std::optional<TaskID> createTask(const QString &title, const QString &note, std::optional<MapPoint> at,
+                                     const std::optional<NewTaskLink> &link);
+
+    // The bytes last read or written for a project's file (empty when unknown).
+    QByteArray fileBytes(const QUuid &projectID) const { return m_bytes.value(projectID); }
+
+    using QObject::connect;
+    using QObject::disconnect;
+
+Q_SIGNALS:
+    void changed(corvane::Workspace::Fields fields);
+
+private:
+    friend class WorkspaceStep;
+
+    QStringList load(const QUrl &folder, LibraryLocation location, const std::optional<QUrl> &opening,
+                     bool moveProjects);
+    bool commit(const QString &action, const std::optional<Project> &before, const std::optional<Project> &after,
+                const std::optional<QUuid> &select);
+    // Writes the change and updates the library, without recording an undo step.
+    bool apply(const std::optional<Project> &before, const std::optional<Project> &after,
+               const std::optional<QUuid> &select);
+    void setSelected(const std::optional<QUuid> &id);
+
+    FolderPreferences m_preferences;
+    Library m_library;
+    QUrl m_folder;
+    LibraryLocation m_location = LibraryLocation::local;
+    bool m_loadFailed = false;
+    QStringList m_issues;
+    QHash<QUuid, QUrl> m_files;
+    QHash<QUuid, QByteArray> m_bytes;
+    Project m_empty;
+    std::optional<QString> m_error;
+    QPointer<QUndoStack> m_undo;
+};
+
+} // namespace corvane
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(corvane::Workspace::Fields)

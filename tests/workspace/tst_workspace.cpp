@@ -1,0 +1,495 @@
+#include "WorkspaceFixture.h"
+
+#include <QSignalSpy>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+class WorkspaceTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLaunch_writesAndSelectsTheSampleProject()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(!workspace.loadFailed());
+        QVERIFY(!workspace.error());
+        QCOMPARE(workspace.library().projects.size(), 1);
+        const Project *current = workspace.library().current();
+        QVERIFY(current);
+        QCOMPARE(current->name, QStringLiteral("Kitchen Renovation"));
+        QCOMPARE(current->graph, Graph::demo());
+        QCOMPARE(workspace.folder(), QUrl::fromLocalFile(sandbox.documentsFolder()));
+        QCOMPARE(workspace.fileURL().toLocalFile(),
+                 sandbox.documentsFolder() + QStringLiteral("/Kitchen Renovation.corvane"));
+        QCOMPARE(ProjectFiles::decode(readBytes(workspace.fileURL().toLocalFile())), *current);
+        QCOMPARE(sandbox.settings->value(FolderPreferences::selectedProjectKey).toString(),
+                 current->id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(sandbox.settings->value(FolderPreferences::locationKey).toString(), QStringLiteral("local"));
+    }
+
+    void existingEmptyFolder_getsNoSampleProject()
+    {
+        Sandbox sandbox;
+        QVERIFY(QDir().mkpath(sandbox.documentsFolder()));
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(!workspace.loadFailed());
+        QVERIFY(workspace.library().projects.isEmpty());
+        QVERIFY(!workspace.library().selected);
+        QVERIFY(!workspace.hasProject());
+        QVERIFY(workspace.fileURL().isEmpty());
+        QVERIFY(!sandbox.settings->contains(FolderPreferences::selectedProjectKey));
+    }
+
+    void missingCustomFolder_failsTheLoad()
+    {
+        Sandbox sandbox;
+        sandbox.settings->setValue(FolderPreferences::locationKey, QStringLiteral("custom"));
+        sandbox.settings->setValue(FolderPreferences::customPathKey, sandbox.path(QStringLiteral("gone")));
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.loadFailed());
+        QVERIFY(workspace.error());
+        QVERIFY(!QFileInfo::exists(sandbox.path(QStringLiteral("gone"))));
+        QVERIFY(workspace.library().projects.isEmpty());
+    }
+
+    void unresolvableBookmark_reportsTheFolderUnavailable()
+    {
+        Sandbox sandbox;
+        sandbox.settings->setValue(FolderPreferences::locationKey, QStringLiteral("custom"));
+        sandbox.settings->setValue(FolderPreferences::customBookmarkKey, QByteArray("not a bookmark"));
+        sandbox.settings->setValue(FolderPreferences::customPathKey, sandbox.path());
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.loadFailed());
+        QCOMPARE(workspace.error().value_or(QString()),
+                 QStringLiteral("The project folder is unavailable. Choose a folder in Settings → Files."));
+
+        // Edits do nothing while the start-up load has failed.
+        QVERIFY(!workspace.createProject(QStringLiteral("New"), {}));
+        QVERIFY(workspace.library().projects.isEmpty());
+    }
+
+    void savedSelectionGone_selectsTheFirstProjectAndWritesItBack()
+    {
+        Sandbox sandbox;
+        const Project b = makeProject(QStringLiteral("B"));
+        const Project a = makeProject(QStringLiteral("A"));
+        writeProject(sandbox.documentsFolder(), b);
+        writeProject(sandbox.documentsFolder(), a);
+        sandbox.settings->setValue(FolderPreferences::selectedProjectKey,
+                                   QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        Workspace workspace(sandbox.preferences());
+        QCOMPARE(workspace.library().projects.size(), 2);
+        QCOMPARE(workspace.library().projects[0].name, QStringLiteral("A"));
+        QCOMPARE(workspace.library().selected, a.id);
+        QCOMPARE(sandbox.settings->value(FolderPreferences::selectedProjectKey).toString(),
+                 a.id.toString(QUuid::WithoutBraces).toUpper());
+    }
+
+    void savedSelection_isRestored()
+    {
+        Sandbox sandbox;
+        const Project a = makeProject(QStringLiteral("A"));
+        const Project b = makeProject(QStringLiteral("B"));
+        writeProject(sandbox.documentsFolder(), a);
+        writeProject(sandbox.documentsFolder(), b);
+        sandbox.preferences().setSelection(b.id);
+        Workspace workspace(sandbox.preferences());
+        QCOMPARE(workspace.library().selected, b.id);
+    }
+
+    void unreadableFiles_becomeIssues()
+    {
+        Sandbox sandbox;
+        writeProject(sandbox.documentsFolder(), makeProject(QStringLiteral("Good")));
+        writeBytes(sandbox.documentsFolder() + QStringLiteral("/Broken.corvane"), "{");
+        Workspace workspace(sandbox.preferences());
+        QCOMPARE(workspace.library().projects.size(), 1);
+        QCOMPARE(workspace.issues(),
+                 QStringList{QStringLiteral("“Broken.corvane” — The file does not contain a valid Corvane project.")});
+    }
+
+    void openingAFileOfTheCurrentFolder_selectsItAndKeepsTheLocation()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(sandbox.documentsFolder(), other);
+        workspace.open(url);
+        QCOMPARE(workspace.location(), LibraryLocation::local);
+        QCOMPARE(workspace.library().selected, other.id);
+        QCOMPARE(workspace.library().projects.size(), 2);
+    }
+
+    void openingAFileOfAnotherFolder_switchesToThatFolderAsCustom()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const QString elsewhere = sandbox.path(QStringLiteral("Elsewhere"));
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(elsewhere, other);
+        workspace.open(url);
+        QCOMPARE(workspace.location(), LibraryLocation::custom);
+        QCOMPARE(workspace.folder(), QUrl::fromLocalFile(elsewhere));
+        QCOMPARE(workspace.library().projects.size(), 1);
+        QCOMPARE(workspace.library().selected, other.id);
+        QCOMPARE(sandbox.settings->value(FolderPreferences::customPathKey).toString(), elsewhere);
+
+        // The remembered folder is the one a new workspace starts with.
+        Workspace again(sandbox.preferences());
+        QCOMPARE(again.folder(), QUrl::fromLocalFile(elsewhere));
+        QCOMPARE(again.library().selected, other.id);
+    }
+
+    void openingAValidFileWhoseIdIsTaken_failsAndChangesNothing()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.path(QStringLiteral("Shared"));
+        const Project project = makeProject(QStringLiteral("A"));
+        writeProject(folder, project);
+        Project copy = project;
+        copy.name = QStringLiteral("B");
+        const QString copyPath = folder + QStringLiteral("/B.corvane");
+        writeBytes(copyPath, ProjectFiles::encode(copy));
+
+        Workspace workspace(sandbox.preferences());
+        const Library before = workspace.library();
+        try {
+            workspace.open(QUrl::fromLocalFile(copyPath));
+            QFAIL("opening should fail");
+        } catch (const UserError &failure) {
+            QCOMPARE(failure.message(), QStringLiteral("Couldn’t open “B.corvane”. Check the file or its project ID."));
+        }
+        QCOMPARE(workspace.library(), before);
+        QCOMPARE(workspace.folder(), QUrl::fromLocalFile(sandbox.documentsFolder()));
+    }
+
+    void openingAnInvalidFile_failsWithTheDocumentsMessage()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const QString path = sandbox.path(QStringLiteral("Other/Bad.corvane"));
+        QDir().mkpath(sandbox.path(QStringLiteral("Other")));
+        writeBytes(path, "[]");
+        const Library before = workspace.library();
+        try {
+            workspace.open(QUrl::fromLocalFile(path));
+            QFAIL("opening should fail");
+        } catch (const UserError &failure) {
+            QCOMPARE(failure.message(), QStringLiteral("The file does not contain a valid Corvane project."));
+        }
+        QCOMPARE(workspace.library(), before);
+        QCOMPARE(workspace.location(), LibraryLocation::local);
+    }
+
+    void selectProject_ignoresUnknownIds()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const auto selected = workspace.library().selected;
+        workspace.selectProject(QUuid::createUuid());
+        QCOMPARE(workspace.library().selected, selected);
+        workspace.selectProject(workspace.empty().id);
+        QCOMPARE(workspace.library().selected, selected);
+    }
+
+    void sampleProjectTwice_givesTwoFilesWithSuffix()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.createProject(QStringLiteral("Kitchen Renovation"), Graph::demo()));
+        QCOMPARE(workspace.library().projects.size(), 2);
+        QCOMPARE(workspace.library().projects[1].name, QStringLiteral("Kitchen Renovation"));
+        QVERIFY(workspace.library().projects[0].id != workspace.library().projects[1].id);
+        QCOMPARE(workspace.library().selected, workspace.library().projects[1].id);
+        QCOMPARE(fileName(workspace.fileURL()), QStringLiteral("Kitchen Renovation 2.corvane"));
+    }
+
+    void createProject_withAnInvalidGraph_reportsTheGraphError()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        Graph graph;
+        graph.tasks.append({1, QStringLiteral(" "), 28, 28, false, QStringLiteral("#6366f1"), {}, {}});
+        QVERIFY(!workspace.createProject(QStringLiteral("Bad"), graph));
+        QCOMPARE(workspace.error().value_or(QString()), QStringLiteral("Enter a task title."));
+        QCOMPARE(workspace.library().projects.size(), 1);
+    }
+
+    void deleteProject_selectsAsWritten_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("expected"); // -1: nothing selected
+        QTest::newRow("selected second of three") << 3 << 1 << 1 << 0;
+        QTest::newRow("selected first of three") << 3 << 0 << 0 << 1;
+        QTest::newRow("unselected project") << 3 << 2 << 0 << 2;
+        QTest::newRow("only project") << 1 << 0 << 0 << -1;
+    }
+
+    void deleteProject_selectsAsWritten()
+    {
+        QFETCH(int, count);
+        QFETCH(int, selected);
+        QFETCH(int, deleted);
+        QFETCH(int, expected);
+        Sandbox sandbox;
+        QList<Project> projects;
+        for (int i = 0; i < count; ++i) {
+            projects.append(makeProject(QStringLiteral("P%1").arg(i)));
+            writeProject(sandbox.documentsFolder(), projects.last());
+        }
+        sandbox.preferences().setSelection(projects[selected].id);
+        Workspace workspace(sandbox.preferences());
+        const QString path = workspace.fileURL(projects[deleted].id).toLocalFile();
+        workspace.deleteProject(projects[deleted].id);
+        QVERIFY(!workspace.error());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(workspace.library().projects.size(), count - 1);
+        if (expected < 0)
+            QVERIFY(!workspace.library().selected);
+        else
+            QCOMPARE(workspace.library().selected, projects[expected].id);
+    }
+
+    void renameProject_rules()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const QUuid id = *workspace.library().selected;
+        const QString path = workspace.fileURL().toLocalFile();
+        const QByteArray original = readBytes(path);
+
+        QVERIFY(workspace.renameProject(id, QStringLiteral("  Kitchen Renovation \n")));
+        QCOMPARE(stack.count(), 0);
+        QCOMPARE(readBytes(path), original);
+
+        QVERIFY(!workspace.renameProject(id, QStringLiteral("   ")));
+        QCOMPARE(workspace.error().value_or(QString()), QStringLiteral("Enter a project name."));
+        QCOMPARE(workspace.library().current()->name, QStringLiteral("Kitchen Renovation"));
+        workspace.setError(std::nullopt);
+
+        QVERIFY(workspace.renameProject(id, QStringLiteral(" Bathroom ")));
+        QCOMPARE(workspace.library().current()->name, QStringLiteral("Bathroom"));
+        QCOMPARE(stack.undoText(), QStringLiteral("Rename Project"));
+        QCOMPARE(workspace.fileURL().toLocalFile(), path); // the file keeps its name
+        QCOMPARE(ProjectFiles::decode(readBytes(path)).name, QStringLiteral("Bathroom"));
+
+        QVERIFY(!workspace.renameProject(QUuid::createUuid(), QStringLiteral("X")));
+    }
+
+    void edits_recordTheirActionNames()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const QUuid project = *workspace.library().selected;
+
+        workspace.toggle(3);
+        QCOMPARE(stack.undoText(), QStringLiteral("Change Task Status"));
+        workspace.setInProgress(4, true);
+        QCOMPARE(stack.undoText(), QStringLiteral("Change Task Status"));
+        workspace.connect(3, 4);
+        QCOMPARE(stack.undoText(), QStringLiteral("Add Dependency"));
+        workspace.disconnect({3, 4});
+        QCOMPARE(stack.undoText(), QStringLiteral("Remove Dependency"));
+        const TaskItem task = *workspace.library().current()->graph.task(5);
+        QVERIFY(workspace.moveTask(task, project, TaskStatus::done));
+        QCOMPARE(stack.undoText(), QStringLiteral("Move Task to Done"));
+        workspace.arrange(true);
+        QCOMPARE(stack.undoText(), QStringLiteral("Arrange Tasks"));
+        QVERIFY(workspace.library().current()->vertical);
+        workspace.updateTask(6, QStringLiteral("Move Task"), [](TaskItem &t) { t.x = 1000; });
+        QCOMPARE(stack.undoText(), QStringLiteral("Move Task"));
+        workspace.deleteTask(7);
+        QCOMPARE(stack.undoText(), QStringLiteral("Delete Task"));
+        QCOMPARE(stack.count(), 8);
+        QVERIFY(!workspace.error());
+
+        // The file follows every step.
+        QCOMPARE(ProjectFiles::decode(readBytes(workspace.fileURL().toLocalFile())), *workspace.library().current());
+    }
+
+    void anEditThatChangesNothing_recordsNothing()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const QString path = workspace.fileURL().toLocalFile();
+        const QFileInfo before(path);
+        const QDateTime modified = before.lastModified();
+        workspace.updateTask(3, QStringLiteral("Move Task"), [](TaskItem &t) { t.x = 264; });
+        workspace.updateTask(99, QStringLiteral("Move Task"), [](TaskItem &t) { t.x = 1; });
+        QCOMPARE(stack.count(), 0);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    void aFailingGraphEdit_showsItsMessageAndKeepsTheGraph()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project before = *workspace.library().current();
+        workspace.connect(7, 1);
+        QCOMPARE(workspace.error().value_or(QString()),
+                 QStringLiteral("These dependencies form a cycle. Remove one of the dependencies."));
+        QCOMPARE(*workspace.library().current(), before);
+        QCOMPARE(stack.count(), 0);
+    }
+
+    void arrangeThatDoesNotFit_showsTheMessage()
+    {
+        Sandbox sandbox;
+        Graph wide;
+        for (int i = 0; i < 425; ++i)
+            wide.tasks.append({i + 1, QStringLiteral("T"), 28, 28, false, QStringLiteral("#6366f1"), {}, {}});
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.createProject(QStringLiteral("Wide"), wide));
+        workspace.arrange(true);
+        QCOMPARE(workspace.error().value_or(QString()),
+                 QStringLiteral("There isn’t enough space on the map for this layout. Try the other direction."));
+        QVERIFY(!workspace.library().current()->vertical);
+        workspace.setError(std::nullopt);
+        workspace.arrange(false);
+        QVERIFY(!workspace.error());
+    }
+
+    void moveTask_refusesAnotherProjectAndNoChange()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const TaskItem task = *workspace.library().current()->graph.task(3);
+        QVERIFY(!workspace.moveTask(task, QUuid::createUuid(), TaskStatus::done));
+        QVERIFY(!workspace.moveTask(task, *workspace.library().selected, TaskStatus::ready));
+    }
+
+    void createTask_linkedAndPlain()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project &project = *workspace.library().current();
+        const NewTaskLink link{project.id, workspace.fileURL(), 3, TaskRelation::dependent};
+        const std::optional<TaskID> id =
+            workspace.createTask(QStringLiteral("  Paint  "), QStringLiteral("Two coats"), std::nullopt, link);
+        QCOMPARE(id, std::optional<TaskID>(8));
+        const Graph &graph = workspace.library().current()->graph;
+        QCOMPARE(graph.indexOf(8), graph.indexOf(3) + 1);
+        QCOMPARE(graph.task(8)->title, QStringLiteral("Paint"));
+        QCOMPARE(graph.task(8)->note, std::optional<QString>(QStringLiteral("Two coats")));
+        QVERIFY(graph.links.contains(Dependency{3, 8}));
+        QCOMPARE(stack.undoText(), QStringLiteral("Add Task"));
+
+        const std::optional<TaskID> plain =
+            workspace.createTask(QStringLiteral("Plain"), QString(), MapPoint{1000, 1000}, std::nullopt);
+        QCOMPARE(plain, std::optional<TaskID>(9));
+        QVERIFY(!workspace.library().current()->graph.task(9)->note);
+    }
+
+    void createTask_withAStaleLink_reportsIt()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        const Project &project = *workspace.library().current();
+        const QString message =
+            QStringLiteral("The original task is no longer available. Choose a task and try again.");
+        for (const NewTaskLink &link :
+             {NewTaskLink{QUuid::createUuid(), workspace.fileURL(), 3, TaskRelation::dependent},
+              NewTaskLink{project.id, QUrl(), 3, TaskRelation::dependent},
+              NewTaskLink{project.id, workspace.fileURL(), 99, TaskRelation::prerequisite}}) {
+            workspace.setError(std::nullopt);
+            QVERIFY(!workspace.createTask(QStringLiteral("X"), QString(), std::nullopt, link));
+            QCOMPARE(workspace.error().value_or(QString()), message);
+        }
+        QCOMPARE(workspace.library().current()->graph.tasks.size(), 7);
+    }
+
+    void saveInspector_appliesToItsOwnProject()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project sample = *workspace.library().current();
+        const QUrl sampleURL = workspace.fileURL();
+        QVERIFY(workspace.createProject(QStringLiteral("Other"), {}));
+        const QUuid other = *workspace.library().selected;
+
+        InspectorDraft draft{sample.id,
+                             sampleURL,
+                             3,
+                             InspectorDraft::Field::title,
+                             QStringLiteral("Remove Old Cabinets"),
+                             QStringLiteral(" Remove Cabinets ")};
+        workspace.saveInspector(draft);
+        QCOMPARE(stack.undoText(), QStringLiteral("Edit Task"));
+        QCOMPARE(workspace.library().selected, other); // the selection stays
+        QCOMPARE(workspace.library().projects[0].graph.task(3)->title, QStringLiteral("Remove Cabinets"));
+
+        // A stale file URL or task drops the draft silently.
+        const int steps = stack.count();
+        draft.fileURL = QUrl::fromLocalFile(QStringLiteral("/elsewhere.corvane"));
+        workspace.saveInspector(draft);
+        draft = {sample.id, sampleURL, 99, InspectorDraft::Field::note, QString(), QStringLiteral("x")};
+        workspace.saveInspector(draft);
+        QCOMPARE(stack.count(), steps);
+        QVERIFY(!workspace.error());
+    }
+
+    void inspectorEditThenToggle_areTwoStepsUndoneInReverse()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project sample = *workspace.library().current();
+        workspace.saveInspector({sample.id, workspace.fileURL(), 3, InspectorDraft::Field::title,
+                                 QStringLiteral("Remove Old Cabinets"), QStringLiteral("Renamed")});
+        workspace.toggle(3);
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(stack.undoText(), QStringLiteral("Change Task Status"));
+        stack.undo();
+        QCOMPARE(stack.undoText(), QStringLiteral("Edit Task"));
+        QVERIFY(!workspace.library().current()->graph.task(3)->done);
+        QCOMPARE(workspace.library().current()->graph.task(3)->title, QStringLiteral("Renamed"));
+        stack.undo();
+        QCOMPARE(*workspace.library().current(), sample);
+    }
+
+    void withoutAnUndoStack_editsStillSave()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        workspace.toggle(3);
+        QVERIFY(workspace.library().current()->graph.task(3)->done);
+        QVERIFY(ProjectFiles::decode(readBytes(workspace.fileURL().toLocalFile())).graph.task(3)->done);
+    }
+
+    void signals_nameTheChangedFields()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QSignalSpy spy(&workspace, &Workspace::changed);
+        workspace.setError(QStringLiteral("x"));
+        workspace.setError(QStringLiteral("x"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().at(0).value<Workspace::Fields>(), Workspace::Fields(Workspace::Field::error));
+        workspace.toggle(3);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(spy.takeFirst().at(0).value<Workspace::Fields>().testFlag(Workspace::Field::library));
+        workspace.refresh(); // same projects in the same files: nothing but the cleared error
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().at(0).value<Workspace::Fields>(), Workspace::Fields(Workspace::Field::error));
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkspaceTest)
+#include "tst_workspace.moc"
