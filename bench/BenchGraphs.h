@@ -3,6 +3,7 @@
 #include "model/Project.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 namespace corvane::bench {
 

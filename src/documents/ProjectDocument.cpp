@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
-
 #include <simdjson.h>
+#include <string_view>
 
 namespace corvane {
 
@@ -233,8 +232,7 @@ dom::object elementObject(dom::element value, Place place)
 }
 
 // Required keys are tracked as bits; the first missing one in this order is reported.
-template <size_t N>
-void requireAll(unsigned seen, const std::string_view (&keys)[N], Place place)
+template <size_t N> void requireAll(unsigned seen, const std::string_view (&keys)[N], Place place)
 {
     for (size_t i = 0; i < N; ++i) {
         if (!(seen & (1u << i)))

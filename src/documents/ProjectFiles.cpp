@@ -42,8 +42,7 @@ QString nameTaken()
 }
 
 // Runs a file operation, reporting a failed system call as the operation's own error.
-template <typename Operation>
-auto reportingSystemErrors(Operation &&operation) -> decltype(operation())
+template <typename Operation> auto reportingSystemErrors(Operation &&operation) -> decltype(operation())
 {
     try {
         return operation();
@@ -214,7 +213,8 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
             const QString path = joined(folderPath, name);
             try {
                 // The listing usually tells the kind; the folder itself was checked above.
-                const FileKind kind = candidate.entry.kind ? *candidate.entry.kind : FileSystem::statNoFollow(path).kind;
+                const FileKind kind =
+                    candidate.entry.kind ? *candidate.entry.kind : FileSystem::statNoFollow(path).kind;
                 std::optional<QByteArray> bytes =
                     kind == FileKind::regular ? FileSystem::readRegularFile(path) : std::nullopt;
                 if (!bytes)

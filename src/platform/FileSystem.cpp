@@ -7,12 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane {
 

@@ -42,7 +42,7 @@ struct FolderEntry {
 };
 
 // File operations that never follow a symbolic link at the path they are given (links in the
-// folders above it are the user's business). POSIX here; other systems get their own file.
+// folders above it are the user’s business). Linux here; other systems get their own file.
 // Failures throw SystemError.
 namespace FileSystem {
 

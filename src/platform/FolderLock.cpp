@@ -6,12 +6,11 @@
 #include <QFile>
 
 #include <cerrno>
-#include <thread>
-#include <tuple>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace corvane {

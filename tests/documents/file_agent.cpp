@@ -7,7 +7,6 @@
 //   file_agent save-loop <file>              saves the other version of the project, forever
 
 #include "AgentProjects.h"
-
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"

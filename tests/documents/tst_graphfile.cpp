@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <cerrno>
-
 #include <unistd.h>
 
 using namespace corvane;
@@ -187,8 +186,8 @@ void TestGraphFile::fromFile_data()
     QTest::newRow("extra keys ignored") << QStringLiteral("Extra.json")
                                         << QByteArray("{\"name\": \"Ignored\", \"links\": [], \"tasks\": []}")
                                         << QStringLiteral("Extra") << QString();
-    QTest::newRow("only the last extension goes") << QStringLiteral("plan.v2.json") << graph
-                                                  << QStringLiteral("plan.v2") << QString();
+    QTest::newRow("only the last extension goes")
+        << QStringLiteral("plan.v2.json") << graph << QStringLiteral("plan.v2") << QString();
     QTest::newRow("no extension") << QStringLiteral("plan") << graph << QStringLiteral("plan") << QString();
     QTest::newRow("array at the top") << QStringLiteral("Array.json") << QByteArray("[]") << QStringLiteral("Array")
                                       << importFailed + readerMessage("[]");

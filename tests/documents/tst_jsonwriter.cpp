@@ -161,7 +161,8 @@ private Q_SLOTS:
             writer.endArray();
         const QByteArray written = writer.take();
         const QByteArray line = QByteArray(2 * depth, ' ') + '"' + longText.toUtf8() + '"';
-        QVERIFY(written.contains("\n" + line + ",\n" + line + "\n"));
+        const QByteArray lines = '\n' + line + ",\n" + line + '\n';
+        QVERIFY(written.contains(lines));
         QVERIFY(written.startsWith("[\n  [\n    ["));
         QVERIFY(written.endsWith("  ]\n]\n"));
     }

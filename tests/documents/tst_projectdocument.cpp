@@ -15,7 +15,12 @@ QDebug operator<<(QDebug debug, const TaskItem &task)
 {
     QDebugStateSaver saver(debug);
     debug.nospace() << "TaskItem(" << task.id << ", " << task.title << ", " << task.x << ", " << task.y << ", "
-                    << task.done << ", " << task.color << ", " << task.note << ", " << task.inProgress << ')';
+                    << task.done << ", " << task.color;
+    if (task.note)
+        debug << ", note " << *task.note;
+    if (task.inProgress)
+        debug << ", inProgress " << *task.inProgress;
+    debug << ')';
     return debug;
 }
 
@@ -60,16 +65,18 @@ const char validTask[] = "{'color':'#6366f1','done':false,'id':1,'title':'Buy se
 QByteArray document(const char *task = validTask, const char *format = "'corvane'", const char *version = "1",
                     const char *id = "'5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A'", const char *name = "'Garden'")
 {
-    return json("{'format':") + json(format) + json(",'version':") + json(version) +
-           json(",'project':{'id':") + json(id) + json(",'name':") + json(name) +
-           json(",'vertical':false,'graph':{'links':[],'tasks':[") + json(task) + json("]}}}");
+    return json("{'format':") + json(format) + json(",'version':") + json(version) + json(",'project':{'id':") +
+           json(id) + json(",'name':") + json(name) + json(",'vertical':false,'graph':{'links':[],'tasks':[") +
+           json(task) + json("]}}}");
 }
 
-QByteArray documentWithGraph(const char *graph)
+QByteArray documentWithGraph(const QByteArray &graph)
 {
+    QByteArray text = graph;
+    text.replace('\'', '"');
     return json("{'format':'corvane','version':1,'project':{'id':'5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A',"
                 "'name':'Garden','vertical':false,'graph':") +
-           json(graph) + "}}";
+           text + "}}";
 }
 
 TaskItem task(TaskID id, const QString &title, double x = 28, double y = 40.5)
@@ -175,10 +182,13 @@ QString invalidProject()
 
 QByteArray randomBytes(qsizetype size, bool printable)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(20240601);
-    for (char &byte : bytes)
-        byte = printable ? char(0x20 + random.bounded(0x5F)) : char(random.bounded(256));
+    QList<quint32> words(size / 4 + 1);
+    QRandomGenerator(20240601).fillRange(words.data(), words.size());
+    QByteArray bytes(reinterpret_cast<const char *>(words.constData()), size);
+    if (printable) {
+        for (char &byte : bytes)
+            byte = char(0x20 + static_cast<unsigned char>(byte) % 0x5F);
+    }
     return bytes;
 }
 
@@ -196,29 +206,28 @@ Project decodeBothWays(const QByteArray &data)
 }
 
 // The message of the error a project document decode throws; it must be a document or graph error.
+template <typename Data> QString projectFailure(const Data &data)
+{
+    try {
+        decodeProjectDocument(data);
+    } catch (const FileError &error) {
+        return error.message();
+    } catch (const GraphError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(decoded)");
+}
+
+// The same through both entry points, which must agree.
 QString decodeFailure(const QByteArray &data)
 {
-    QString viaView;
-    try {
-        decodeProjectDocument(QByteArrayView(data));
-        return QStringLiteral("(decoded)");
-    } catch (const FileError &error) {
-        viaView = error.message();
-    } catch (const GraphError &error) {
-        viaView = error.message();
-    }
     QByteArray padded;
     padded.reserve(data.size() + jsonReadPadding);
     padded.append(data);
-    try {
-        decodeProjectDocument(padded);
-    } catch (const FileError &error) {
-        if (error.message() != viaView)
-            return QStringLiteral("(in-place reading differs: %1)").arg(error.message());
-    } catch (const GraphError &error) {
-        if (error.message() != viaView)
-            return QStringLiteral("(in-place reading differs: %1)").arg(error.message());
-    }
+    const QString viaView = projectFailure(QByteArrayView(data));
+    const QString inPlace = projectFailure(padded);
+    if (inPlace != viaView)
+        return QStringLiteral("(in-place reading differs: %1)").arg(inPlace);
     return viaView;
 }
 
@@ -375,8 +384,9 @@ private Q_SLOTS:
                                               t.note = QStringLiteral("n");
                                               t.inProgress = false;
                                           });
-        QTest::newRow("lower-case id")
-            << document(validTask, "'corvane'", "1", "'5b1e3c2a-0d4f-4e6b-9a7c-1f2e3d4c5b6a'") << one;
+        QTest::newRow("lower-case id") << document(validTask, "'corvane'", "1",
+                                                   "'5b1e3c2a-0d4f-4e6b-9a7c-1f2e3d4c5b6a'")
+                                       << one;
         QTest::newRow("integral double id")
             << document("{'color':'#6366f1','done':false,'id':3.0,'title':'Buy seeds','x':28,'y':40.5}")
             << withFirstTask([](TaskItem &t) { t.id = 3; });
@@ -459,15 +469,16 @@ private Q_SLOTS:
                                     << QStringLiteral("This version of Corvane can’t open project format -1.");
         QTest::newRow("version 2.0") << document(validTask, "'corvane'", "2.0")
                                      << QStringLiteral("This version of Corvane can’t open project format 2.");
-        QTest::newRow("version 2, name blank") << document(validTask, "'corvane'", "2", "'" + QByteArray(gardenId) + "'"
-                                                                                            "", "'  '")
-                                               << QStringLiteral("This version of Corvane can’t open project format 2.");
+        QTest::newRow("version 2, name blank")
+            << document(validTask, "'corvane'", "2", "'5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A'", "'  '")
+            << QStringLiteral("This version of Corvane can’t open project format 2.");
 
         // Project part.
         QTest::newRow("id missing") << json("{'format':'corvane','version':1,'project':{'name':'Garden','vertical':"
                                             "false,'graph':{'links':[],'tasks':[]}}}")
                                     << invalid;
-        QTest::newRow("id in braces") << document(validTask, "'corvane'", "1", "'{5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A}'")
+        QTest::newRow("id in braces") << document(validTask, "'corvane'", "1",
+                                                  "'{5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A}'")
                                       << invalid;
         QTest::newRow("id without hyphens")
             << document(validTask, "'corvane'", "1", "'5B1E3C2A0D4F4E6B9A7C1F2E3D4C5B6A'") << invalid;
@@ -494,8 +505,8 @@ private Q_SLOTS:
         QTest::newRow("tasks an object") << documentWithGraph("{'links':[],'tasks':{}}") << invalid;
         QTest::newRow("task a number") << documentWithGraph("{'links':[],'tasks':[1]}") << invalid;
         QTest::newRow("link missing to") << documentWithGraph("{'links':[{'from':1}],'tasks':[]}") << invalid;
-        QTest::newRow("link from a string") << documentWithGraph("{'links':[{'from':'1','to':2}],'tasks':[]}")
-                                            << invalid;
+        QTest::newRow("link from a string")
+            << documentWithGraph("{'links':[{'from':'1','to':2}],'tasks':[]}") << invalid;
 
         // Each required task key missing, and wrong types.
         QTest::newRow("task lacks color") << document("{'done':false,'id':1,'title':'T','x':28,'y':40.5}") << invalid;
@@ -503,16 +514,16 @@ private Q_SLOTS:
                                          << invalid;
         QTest::newRow("task lacks id") << document("{'color':'#6366f1','done':false,'title':'T','x':28,'y':40.5}")
                                        << invalid;
-        QTest::newRow("task lacks title") << document("{'color':'#6366f1','done':false,'id':1,'x':28,'y':40.5}")
-                                          << invalid;
+        QTest::newRow("task lacks title")
+            << document("{'color':'#6366f1','done':false,'id':1,'x':28,'y':40.5}") << invalid;
         QTest::newRow("task lacks x") << document("{'color':'#6366f1','done':false,'id':1,'title':'T','y':40.5}")
                                       << invalid;
         QTest::newRow("task lacks y") << document("{'color':'#6366f1','done':false,'id':1,'title':'T','x':28}")
                                       << invalid;
         QTest::newRow("title null") << document("{'color':'#6366f1','done':false,'id':1,'title':null,'x':28,'y':4}")
                                     << invalid;
-        QTest::newRow("done a string")
-            << document("{'color':'#6366f1','done':'false','id':1,'title':'T','x':28,'y':4}") << invalid;
+        QTest::newRow("done a string") << document("{'color':'#6366f1','done':'false','id':1,'title':'T','x':28,'y':4}")
+                                       << invalid;
         QTest::newRow("done a number") << document("{'color':'#6366f1','done':0,'id':1,'title':'T','x':28,'y':4}")
                                        << invalid;
         QTest::newRow("x a string") << document("{'color':'#6366f1','done':false,'id':1,'title':'T','x':'28','y':4}")
@@ -550,16 +561,15 @@ private Q_SLOTS:
         QTest::newRow("name three spaces")
             << document(validTask, "'corvane'", "1", "'5B1E3C2A-0D4F-4E6B-9A7C-1F2E3D4C5B6A'", "'   '")
             << QStringLiteral("Enter a project name.");
-        QTest::newRow("cycle")
-            << documentWithGraph("{'links':[{'from':1,'to':2},{'from':2,'to':1}],'tasks':["
-                                 "{'color':'#6366f1','done':false,'id':1,'title':'A','x':1,'y':1},"
-                                 "{'color':'#6366f1','done':false,'id':2,'title':'B','x':1,'y':1}]}")
-            << QStringLiteral("These dependencies form a cycle. Remove one of the dependencies.");
-        QTest::newRow("duplicate id")
-            << documentWithGraph("{'links':[],'tasks':["
-                                 "{'color':'#6366f1','done':false,'id':-4,'title':'A','x':1,'y':1},"
-                                 "{'color':'#6366f1','done':false,'id':-4,'title':'B','x':1,'y':1}]}")
-            << QStringLiteral("More than one task has the ID -4.");
+        QTest::newRow("cycle") << documentWithGraph("{'links':[{'from':1,'to':2},{'from':2,'to':1}],'tasks':["
+                                                    "{'color':'#6366f1','done':false,'id':1,'title':'A','x':1,'y':1},"
+                                                    "{'color':'#6366f1','done':false,'id':2,'title':'B','x':1,'y':1}]}")
+                               << QStringLiteral("These dependencies form a cycle. Remove one of the dependencies.");
+        QTest::newRow("duplicate id") << documentWithGraph(
+                                             "{'links':[],'tasks':["
+                                             "{'color':'#6366f1','done':false,'id':-4,'title':'A','x':1,'y':1},"
+                                             "{'color':'#6366f1','done':false,'id':-4,'title':'B','x':1,'y':1}]}")
+                                      << QStringLiteral("More than one task has the ID -4.");
         QTest::newRow("position from a huge integer")
             << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':18446744073709551615,'y':4}")
             << QStringLiteral("“Far” is outside the map boundaries.");
@@ -574,8 +584,9 @@ private Q_SLOTS:
         QTest::newRow("deep objects") << QByteArray(50000, '{').replace("{", json("{'a':")) << invalid;
         QTest::newRow("huge number") << document(validTask, "'corvane'", "1e999") << invalid;
         QTest::newRow("long number") << document(validTask, "'corvane'", QByteArray(5000, '9').constData()) << invalid;
-        QTest::newRow("huge position")
-            << document("{'color':'#6366f1','done':false,'id':1,'title':'T','x':1e400,'y':4}") << invalid;
+        QTest::newRow("huge position") << document(
+                                              "{'color':'#6366f1','done':false,'id':1,'title':'T','x':1e400,'y':4}")
+                                       << invalid;
         QTest::newRow("NaN position") << document("{'color':'#6366f1','done':false,'id':1,'title':'T','x':NaN,'y':4}")
                                       << invalid;
         QTest::newRow("invalid UTF-8 in a title") << document().replace("Buy seeds", "Buy \xC3\x28 seeds") << invalid;
@@ -617,10 +628,10 @@ private Q_SLOTS:
     void decodeGraphJson_doesNotValidate()
     {
         // Rules of the graph are checked by whoever stores it; reading only checks the shape.
-        const Graph graph = decodeGraphJson(QByteArrayView(json(
-            "{'links':[{'from':1,'to':1},{'from':5,'to':6}],'tasks':["
-            "{'color':'red','done':true,'id':1,'title':' ','x':-1,'y':1e6},"
-            "{'color':'#6366f1','done':false,'id':1,'title':'B','x':18446744073709551615,'y':0}]}")));
+        const Graph graph = decodeGraphJson(QByteArrayView(
+            json("{'links':[{'from':1,'to':1},{'from':5,'to':6}],'tasks':["
+                 "{'color':'red','done':true,'id':1,'title':' ','x':-1,'y':1e6},"
+                 "{'color':'#6366f1','done':false,'id':1,'title':'B','x':18446744073709551615,'y':0}]}")));
         QCOMPARE(graph.tasks.size(), 2);
         QCOMPARE(graph.tasks[0].color, QStringLiteral("red"));
         QCOMPARE(graph.tasks[1].id, 1);
@@ -642,20 +653,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("top-level array") << json("[{'links':[],'tasks':[]}]")
                                          << QStringLiteral("The JSON data must be an object.");
-        QTest::newRow("project document") << QByteArray(gardenDocument)
-                                          << QStringLiteral("The key “links” is missing.");
+        QTest::newRow("project document")
+            << QByteArray(gardenDocument) << QStringLiteral("The key “links” is missing.");
         QTest::newRow("links missing") << json("{'tasks':[]}") << QStringLiteral("The key “links” is missing.");
         QTest::newRow("tasks missing") << json("{'links':[]}") << QStringLiteral("The key “tasks” is missing.");
-        QTest::newRow("tasks not a list") << json("{'links':[],'tasks':{}}")
-                                          << QStringLiteral("The value of “tasks” must be a list.");
+        QTest::newRow("tasks not a list")
+            << json("{'links':[],'tasks':{}}") << QStringLiteral("The value of “tasks” must be a list.");
         QTest::newRow("task lacks color")
             << json("{'links':[],'tasks':[{'color':'#6366f1','done':false,'id':1,'title':'A','x':1,'y':1},"
                     "{'done':false,'id':2,'title':'B','x':1,'y':1}]}")
             << QStringLiteral("The key “color” is missing in task 2.");
-        QTest::newRow("task lacks several") << json("{'links':[],'tasks':[{'id':1}]}")
-                                            << QStringLiteral("The key “color” is missing in task 1.");
-        QTest::newRow("task not an object") << json("{'links':[],'tasks':[null]}")
-                                            << QStringLiteral("Task 1 must be an object.");
+        QTest::newRow("task lacks several")
+            << json("{'links':[],'tasks':[{'id':1}]}") << QStringLiteral("The key “color” is missing in task 1.");
+        QTest::newRow("task not an object")
+            << json("{'links':[],'tasks':[null]}") << QStringLiteral("Task 1 must be an object.");
         QTest::newRow("title a number")
             << json("{'links':[],'tasks':[{'color':'#6366f1','done':false,'id':1,'title':5,'x':1,'y':1}]}")
             << QStringLiteral("The value of “title” in task 1 must be a string.");
@@ -670,15 +681,15 @@ private Q_SLOTS:
             << QStringLiteral("The value of “id” in task 1 must be a whole number that fits in 64 bits.");
         QTest::newRow("link lacks from") << json("{'links':[{'from':1,'to':2},{'to':2}],'tasks':[]}")
                                          << QStringLiteral("The key “from” is missing in link 2.");
-        QTest::newRow("link not an object") << json("{'links':[[1,2]],'tasks':[]}")
-                                            << QStringLiteral("Link 1 must be an object.");
-        QTest::newRow("to too large") << json("{'links':[{'from':1,'to':9223372036854775808}],'tasks':[]}")
-                                      << QStringLiteral(
-                                             "The value of “to” in link 1 must be a whole number that fits in 64 bits.");
+        QTest::newRow("link not an object")
+            << json("{'links':[[1,2]],'tasks':[]}") << QStringLiteral("Link 1 must be an object.");
+        QTest::newRow("to too large")
+            << json("{'links':[{'from':1,'to':9223372036854775808}],'tasks':[]}")
+            << QStringLiteral("The value of “to” in link 1 must be a whole number that fits in 64 bits.");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("The data is empty.");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"links\":[],\"tasks\":[],\"x\":\"\xFF\"}")
                                        << QStringLiteral("The data isn’t valid UTF-8 text.");
-        QTest::newRow("deep nesting") << QByteArray(100000, '[')
+        QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']')
                                       << QStringLiteral("The JSON data is nested too deeply.");
     }
     void decodeGraphJson_reportsReaderMessage()

@@ -1,9 +1,7 @@
+#include "../support/TemporaryMounts.h"
 #include "AgentProjects.h"
-
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
-
-#include "../support/TemporaryMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +13,6 @@
 #include <QThread>
 
 #include <cerrno>
-
 #include <unistd.h>
 
 using namespace corvane;
@@ -39,8 +36,8 @@ Project makeProject(const QString &name, qsizetype taskCount = 3)
         TaskItem task;
         task.id = id;
         task.title = QStringLiteral("Task %1").arg(id);
-        task.x = double(28 + id * 236);
-        task.y = 28;
+        task.x = double(28 + (id % 100) * 236);
+        task.y = double(28 + (id / 100) * 158);
         task.color = QStringLiteral("#6366f1");
         project.graph.tasks.append(task);
         if (id > 1)
@@ -89,8 +86,7 @@ QStringList entriesOf(const QString &folder)
 }
 
 // The message an operation throws, or an empty string when it succeeds.
-template <typename Operation>
-QString messageOf(Operation &&operation)
+template <typename Operation> QString messageOf(Operation &&operation)
 {
     try {
         operation();
@@ -275,15 +271,15 @@ void TestProjectFiles::filename_data()
                                         << QStringLiteral("a\uFFFDb");
     QTest::newRow("220 bytes kept") << a.repeated(220) << a.repeated(220);
     QTest::newRow("cut at 220 bytes") << a.repeated(300) << a.repeated(220);
-    QTest::newRow("two-byte letter over the limit") << a.repeated(219) + QStringLiteral("\u00E9")
-                                                    << a.repeated(219);
-    QTest::newRow("two-byte letter at the limit") << a.repeated(218) + QStringLiteral("\u00E9\u00E9")
-                                                  << a.repeated(218) + QStringLiteral("\u00E9");
+    QTest::newRow("two-byte letter over the limit") << a.repeated(219) + QStringLiteral("\u00E9") << a.repeated(219);
+    QTest::newRow("two-byte letter at the limit")
+        << a.repeated(218) + QStringLiteral("\u00E9\u00E9") << a.repeated(218) + QStringLiteral("\u00E9");
     QTest::newRow("combining mark stays with its letter")
         << a.repeated(218) + QStringLiteral("e\u0301") << a.repeated(218);
     QTest::newRow("emoji with skin tone stays whole")
         << a.repeated(214) + QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << a.repeated(214);
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     QTest::newRow("joined emoji that fits") << a.repeated(202) + family << a.repeated(202) + family;
     QTest::newRow("joined emoji that does not fit") << a.repeated(203) + family << a.repeated(203);
     QTest::newRow("one character longer than the limit")
@@ -357,12 +353,9 @@ void TestProjectFiles::scan_listsProjectsInFileNameOrder()
 {
     const QString folder = newFolder();
     // Written in an order unlike the expected one.
-    const QStringList written{QStringLiteral("b.corvane"),
-                              QString::fromUtf8("\xF0\x9F\x98\x80.corvane"),
-                              QStringLiteral("e\u0301x.corvane"),
-                              QStringLiteral("a.CORVANE"),
-                              QStringLiteral("\uFF5E.corvane"),
-                              QStringLiteral("f.corvane"),
+    const QStringList written{QStringLiteral("b.corvane"),        QString::fromUtf8("\xF0\x9F\x98\x80.corvane"),
+                              QStringLiteral("e\u0301x.corvane"), QStringLiteral("a.CORVANE"),
+                              QStringLiteral("\uFF5E.corvane"),   QStringLiteral("f.corvane"),
                               QStringLiteral("A.corvane")};
     QHash<QString, Project> projects;
     for (const QString &name : written) {
@@ -523,8 +516,8 @@ void TestProjectFiles::update_comparesWhatTheFileHolds_data()
     QTest::newRow("other title, bytes known") << QStringLiteral("retitled") << true << changed;
     QTest::newRow("other title, bytes unknown") << QStringLiteral("retitled") << false << changed;
     QTest::newRow("other direction") << QStringLiteral("vertical") << true << changed;
-    QTest::newRow("no longer a project")
-        << QStringLiteral("garbage") << true << QStringLiteral("The file does not contain a valid Corvane project.");
+    QTest::newRow("no longer a project") << QStringLiteral("garbage") << true
+                                         << QStringLiteral("The file does not contain a valid Corvane project.");
 }
 
 void TestProjectFiles::update_comparesWhatTheFileHolds()
@@ -550,9 +543,7 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
 
     const Project mine = retitled(expected, QStringLiteral("Mine"));
     QByteArray written;
-    QCOMPARE(messageOf([&] {
-                 ProjectFiles::update(mine, url, expected, bytesKnown ? bytes : QByteArray(), &written);
-             }),
+    QCOMPARE(messageOf([&] { ProjectFiles::update(mine, url, expected, bytesKnown ? bytes : QByteArray(), &written); }),
              message);
     if (message.isEmpty()) {
         QCOMPARE(written, ProjectFiles::encode(mine));
@@ -677,9 +668,12 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
 
 void TestProjectFiles::update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused()
 {
-    for (int round = 0; round < 8; ++round) {
+    // Large files keep each writer busy between its check and its rename, where an unlocked
+    // writer would let the other one in.
+    for (int round = 0; round < 10; ++round) {
         const QString folder = newFolder();
-        const Project original = makeProject(QStringLiteral("Plan"), 2000);
+        Project original = testing::projectVersion(u'A');
+        original.name = QStringLiteral("Plan");
         const QUrl url = ProjectFiles::create(original, QUrl::fromLocalFile(folder));
         const QString go = folder + QStringLiteral("/../go");
 
@@ -812,11 +806,13 @@ void TestProjectFiles::trash_movesFileToTrashRememberingItsPlace()
 
     ProjectFiles::trash(url, project, bytes);
     QCOMPARE(entriesOf(folder), QStringList());
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     QVERIFY(trash.startsWith(m_root.path()));
     QCOMPARE(contentOf(trash + QStringLiteral("/files/Plan.corvane")), bytes);
     const QByteArray info = contentOf(trash + QStringLiteral("/info/Plan.corvane.trashinfo"));
-    QVERIFY2(info.contains("\nPath=" + QUrl::toPercentEncoding(url.toLocalFile(), "/") + '\n'), info.constData());
+    const QByteArray pathLine = "\nPath=" + QUrl::toPercentEncoding(url.toLocalFile(), "/") + '\n';
+    QVERIFY2(info.contains(pathLine), info.constData());
 }
 
 void TestProjectFiles::trash_isListedByTrashList()

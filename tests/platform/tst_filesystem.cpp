@@ -1,6 +1,5 @@
-#include "platform/FileSystem.h"
-
 #include "../support/TemporaryMounts.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <functional>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,10 +185,10 @@ void TestFileSystem::create_writesNewFileOrLeavesTakenName_data()
     QTest::newRow("temporary file renamed without replacing") << Create(createByRenamingTempFile);
     QTest::newRow("temporary file hard-linked") << Create(createByLinkingTempFile);
     QTest::newRow("exclusive open") << Create(createByExclusiveOpen);
-    QTest::newRow("first that the filesystem supports") << Create([](const QString &path, QByteArrayView data,
-                                                                      std::optional<quint32> permissions) {
-        return FileSystem::createExclusive(path, data, permissions) ? Publish::done : Publish::exists;
-    });
+    QTest::newRow("first that the filesystem supports")
+        << Create([](const QString &path, QByteArrayView data, std::optional<quint32> permissions) {
+               return FileSystem::createExclusive(path, data, permissions) ? Publish::done : Publish::exists;
+           });
 }
 
 void TestFileSystem::create_writesNewFileOrLeavesTakenName()

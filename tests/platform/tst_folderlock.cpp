@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <optional>
-
 #include <unistd.h>
 
 using namespace corvane;

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cerrno>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>

@@ -1,0 +1,68 @@
+// Feeds arbitrary bytes to the project document and graph readers. Reading may only fail with a
+// UserError; anything else escaping, a crash or a sanitizer report is a finding. Whatever reads
+// successfully must also write back and read again to the same value, byte-for-byte stable.
+
+#include "documents/ProjectDocument.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace corvane;
+
+namespace {
+
+[[noreturn]] void finding(const char *what)
+{
+    std::fprintf(stderr, "fuzz_decode: %s\n", what);
+    std::abort();
+}
+
+template <typename Data>
+void checkProject(const Data &data)
+{
+    Project project;
+    try {
+        project = decodeProjectDocument(data);
+    } catch (const UserError &) {
+        return;
+    }
+    // A project that was read is valid, so it must encode, and its document must read back as it.
+    const QByteArray written = encodeProjectDocument(project);
+    if (!(decodeProjectDocument(written) == project))
+        finding("a decoded project does not survive encoding");
+    if (encodeProjectDocument(decodeProjectDocument(written)) != written)
+        finding("a project's document is not stable");
+}
+
+template <typename Data>
+void checkGraph(const Data &data)
+{
+    Graph graph;
+    try {
+        graph = decodeGraphJson(data);
+    } catch (const UserError &) {
+        return;
+    }
+    const QByteArray written = encodeGraphJson(graph);
+    if (!(decodeGraphJson(written) == graph))
+        finding("a decoded graph does not survive encoding");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView view(reinterpret_cast<const char *>(data), qsizetype(size));
+    checkProject(view);
+    checkGraph(view);
+
+    // The in-place path: the same bytes with spare capacity behind them.
+    QByteArray padded;
+    padded.reserve(view.size() + jsonReadPadding);
+    padded.append(view);
+    checkProject(padded);
+    checkGraph(padded);
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "commands/WindowState.h"
+
+#include <QSettings>
+
+namespace corvane {
+
+WindowState::WindowState(QSettings *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
+{
+    const QVariant startView = defaults->value(startViewKey);
+    if (startView.typeId() == QMetaType::QString)
+        m_mode = modeFromText(startView.toString()).value_or(Mode::list);
+    m_inspector = readBool(*defaults, showInspectorAtLaunchKey).value_or(false);
+    m_progressEnabled = readBool(*defaults, boardProgressKey).value_or(true);
+}
+
+WindowState::~WindowState() = default;
+
+std::optional<bool> WindowState::readBool(const QSettings &defaults, QAnyStringView key)
+{
+    const QVariant stored = defaults.value(key);
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        if (text == u"true")
+            return true;
+        if (text == u"false")
+            return false;
+    }
+    return std::nullopt;
+}
+
+template <typename T> void WindowState::assign(T &field, const T &value, Field which)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT changed(which);
+}
+
+void WindowState::setPalette(std::unique_ptr<CommandPaletteController> palette)
+{
+    m_palette = std::move(palette);
+}
+
+void WindowState::setSelection(std::optional<TaskID> value)
+{
+    assign(m_selection, value, Field::selection);
+}
+
+void WindowState::setLinkedHighlight(std::optional<TaskID> value)
+{
+    assign(m_linkedHighlight, value, Field::linkedHighlight);
+}
+
+void WindowState::setMode(Mode value)
+{
+    assign(m_mode, value, Field::mode);
+}
+
+void WindowState::setFilter(std::optional<TaskStatus> value)
+{
+    assign(m_filter, value, Field::filter);
+}
+
+void WindowState::setListOrder(TaskListOrder value)
+{
+    assign(m_listOrder, value, Field::listOrder);
+}
+
+void WindowState::setQuickDraft(const QString &value)
+{
+    assign(m_quickDraft, value, Field::quickDraft);
+}
+
+void WindowState::setQuickAddFocused(bool value)
+{
+    assign(m_quickAddFocused, value, Field::quickAddFocused);
+}
+
+void WindowState::setInspectorFocused(bool value)
+{
+    assign(m_inspectorFocused, value, Field::inspectorFocused);
+}
+
+void WindowState::setTitleFocusRequest(std::optional<TaskID> value)
+{
+    assign(m_titleFocusRequest, value, Field::titleFocusRequest);
+}
+
+void WindowState::setProgressEnabled(bool value)
+{
+    m_defaults->setValue(boardProgressKey, value);
+    assign(m_progressEnabled, value, Field::progressEnabled);
+    if (!value && m_filter == TaskStatus::inProgress)
+        setFilter(std::nullopt);
+    if (m_palette)
+        m_palette->close(false);
+}
+
+void WindowState::setInspector(bool value)
+{
+    assign(m_inspector, value, Field::inspector);
+}
+
+void WindowState::setSettingsPane(SettingsPane value)
+{
+    assign(m_settingsPane, value, Field::settingsPane);
+}
+
+void WindowState::setEditor(const std::optional<Editor> &value)
+{
+    assign(m_editor, value, Field::editor);
+}
+
+void WindowState::setOpening(bool value)
+{
+    assign(m_opening, value, Field::opening);
+}
+
+void WindowState::setFileChoice(FileChoice value)
+{
+    assign(m_fileChoice, value, Field::fileChoice);
+}
+
+void WindowState::setExporting(bool value)
+{
+    assign(m_exporting, value, Field::exporting);
+}
+
+void WindowState::setDeletionTarget(const std::optional<Project> &value)
+{
+    assign(m_deletionTarget, value, Field::deletionTarget);
+}
+
+void WindowState::setTaskDeletion(const std::optional<TaskDeletion> &value)
+{
+    assign(m_taskDeletion, value, Field::taskDeletion);
+}
+
+void WindowState::setDependencyRemoval(const std::optional<DependencyRemoval> &value)
+{
+    assign(m_dependencyRemoval, value, Field::dependencyRemoval);
+}
+
+bool WindowState::confirmingDeletion() const
+{
+    return deletingProject() || m_taskDeletion || m_dependencyRemoval;
+}
+
+bool WindowState::editingText() const
+{
+    return m_inspectorFocused || (m_mode == Mode::list && m_quickAddFocused);
+}
+
+void WindowState::chooseFile(FileChoice choice)
+{
+    setFileChoice(choice);
+    setOpening(true);
+}
+
+void WindowState::edit(TaskID id)
+{
+    setSelection(id);
+    setInspector(true);
+    setTitleFocusRequest(id);
+}
+
+void WindowState::didCreateTask(TaskID id, const std::optional<NewTaskLink> &link)
+{
+    if (!link) {
+        if (m_mode != Mode::map && m_filter)
+            setFilter(std::nullopt);
+        setSelection(id);
+        setLinkedHighlight(std::nullopt);
+        return;
+    }
+    setSelection(link->taskID);
+    setLinkedHighlight(m_mode == Mode::board ? std::nullopt : std::optional<TaskID>(id));
+}
+
+void WindowState::reconcileSelection(const Graph &graph, const QList<TaskItem> &visible)
+{
+    if (m_selection) {
+        const QList<TaskItem> &pool = m_inspector ? graph.tasks : visible;
+        const TaskID selected = *m_selection;
+        const bool present =
+            std::any_of(pool.cbegin(), pool.cend(), [selected](const TaskItem &t) { return t.id == selected; });
+        if (!present)
+            setSelection(std::nullopt);
+    }
+    if (m_linkedHighlight && !graph.task(*m_linkedHighlight))
+        setLinkedHighlight(std::nullopt);
+}
+
+} // namespace corvane
