@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
+#include <random>
+
 namespace corvane::bench {
 
 // A valid graph of `count` tasks with about 1.5 links per task, every link pointing from an
@@ -41,6 +44,42 @@ inline Graph makeGraph(qsizetype count, quint32 seed = 2026)
         seen.insert({from, to});
         graph.links.append({from, to});
     }
+    return graph;
+}
+
+// makeGraph's tasks in a random list order, so that the stored order is no dependency order.
+inline Graph makeShuffledGraph(qsizetype count, quint32 seed = 2026)
+{
+    Graph graph = makeGraph(count, seed);
+    std::mt19937 random(seed);
+    std::shuffle(graph.tasks.begin(), graph.tasks.end(), random);
+    return graph;
+}
+
+// makeGraph's tasks linked in layers of 400, few enough for Graph::arrange to fit every benchmark
+// size on the map: each task after the first layer has a prerequisite in the layer just before
+// it and every other one a second in one of the two layers before; the links in random order.
+inline Graph makeLayeredGraph(qsizetype count, quint32 seed = 2026)
+{
+    constexpr qsizetype width = 400;
+    QRandomGenerator random(seed);
+    Graph graph = makeGraph(count, seed);
+    graph.links.clear();
+    graph.links.reserve(count * 3 / 2);
+    auto pick = [&](qsizetype layer) { return TaskID(layer * width + random.bounded(int(width))) + 1; };
+    for (qsizetype i = width; i < count; ++i) {
+        const qsizetype layer = i / width;
+        const TaskID to = TaskID(i) + 1;
+        const TaskID first = pick(layer - 1);
+        graph.links.append({first, to});
+        if (i % 2 == 0) {
+            const TaskID second = pick(std::max<qsizetype>(0, layer - 1 - random.bounded(2)));
+            if (second != first)
+                graph.links.append({second, to});
+        }
+    }
+    std::mt19937 shuffler(seed);
+    std::shuffle(graph.links.begin(), graph.links.end(), shuffler);
     return graph;
 }
 

@@ -19,8 +19,7 @@ namespace {
     std::abort();
 }
 
-template <typename Data>
-void checkProject(const Data &data)
+template <typename Data> void checkProject(const Data &data)
 {
     Project project;
     try {
@@ -36,8 +35,7 @@ void checkProject(const Data &data)
         finding("a project's document is not stable");
 }
 
-template <typename Data>
-void checkGraph(const Data &data)
+template <typename Data> void checkGraph(const Data &data)
 {
     Graph graph;
     try {

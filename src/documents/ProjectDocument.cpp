@@ -249,13 +249,14 @@ class ColorCache {
 public:
     QString get(std::string_view utf8)
     {
-        for (const Entry &entry : m_entries) {
-            if (entry.utf8 == utf8)
-                return entry.text;
+        for (size_t i = 0; i < m_used; ++i) {
+            if (m_entries[i].utf8 == utf8)
+                return m_entries[i].text;
         }
         QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         m_entries[m_next] = {utf8, text};
         m_next = (m_next + 1) % std::size(m_entries);
+        m_used = std::min(m_used + 1, std::size(m_entries));
         return text;
     }
 
@@ -267,6 +268,7 @@ private:
     };
     Entry m_entries[8];
     size_t m_next = 0;
+    size_t m_used = 0;
 };
 
 // Reads one task into `task`, a default-constructed element of the list being filled.

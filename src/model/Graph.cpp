@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 namespace corvane {
 
@@ -19,7 +21,11 @@ QString tr(const char *text)
 
 bool isBlank(const QString &text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 bool onMap(double x, double y)
@@ -58,23 +64,36 @@ QString quoted(const QString &text)
 
 // MARK: - Task index
 
-TaskIndex::TaskIndex(const QList<TaskItem> &tasks)
+template <typename IdAt> void TaskIndex::build(qsizetype count, IdAt idAt)
 {
-    if (tasks.isEmpty())
+    if (count == 0)
         return;
-    auto [lowest, highest] = std::minmax_element(tasks.cbegin(), tasks.cend(),
-                                                 [](const TaskItem &a, const TaskItem &b) { return a.id < b.id; });
-    const TaskID low = lowest->id;
-    const TaskID high = highest->id;
+    const TaskID first = idAt(0);
+    TaskID low = first;
+    TaskID high = first;
+    // Whether every id is one more than the one before it (in wrapping arithmetic, as the lookup
+    // uses it).
+    bool consecutive = true;
+    for (qsizetype i = 1; i < count; ++i) {
+        const TaskID id = idAt(i);
+        consecutive &= quint64(id) - quint64(first) == quint64(i);
+        low = std::min(low, id);
+        high = std::max(high, id);
+    }
     // The span may overflow for far-apart ids; compare in unsigned arithmetic.
     const quint64 span = quint64(high) - quint64(low);
-    const quint64 n = quint64(tasks.size());
-    m_dense = span < 2 * n + 64 && n < quint64(std::numeric_limits<qint32>::max());
-    if (m_dense) {
+    const quint64 n = quint64(count);
+    if (consecutive) {
+        m_kind = Kind::consecutive;
+        m_base = first;
+        m_count = n;
+    } else if (span < 2 * n + 64 && n < quint64(std::numeric_limits<qint32>::max())) {
+        m_kind = Kind::table;
         m_base = low;
         m_table.assign(size_t(span + 1), -1);
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            qint32 &slot = m_table[size_t(quint64(tasks[i].id) - quint64(low))];
+        qint32 *const table = m_table.data();
+        for (qsizetype i = 0; i < count; ++i) {
+            qint32 &slot = table[quint64(idAt(i)) - quint64(low)];
             if (slot >= 0) {
                 if (m_firstDuplicate < 0)
                     m_firstDuplicate = i;
@@ -83,26 +102,28 @@ TaskIndex::TaskIndex(const QList<TaskItem> &tasks)
             }
         }
     } else {
-        m_hash.reserve(tasks.size());
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            auto it = m_hash.find(tasks[i].id);
+        m_kind = Kind::hash;
+        m_hash.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const TaskID id = idAt(i);
+            auto it = m_hash.find(id);
             if (it == m_hash.end())
-                m_hash.insert(tasks[i].id, i);
+                m_hash.insert(id, i);
             else if (m_firstDuplicate < 0)
                 m_firstDuplicate = i;
         }
     }
 }
 
-qsizetype TaskIndex::indexOf(TaskID id) const
+TaskIndex::TaskIndex(const QList<TaskItem> &tasks)
 {
-    if (m_dense) {
-        if (m_table.empty() || id < m_base)
-            return -1;
-        const quint64 offset = quint64(id) - quint64(m_base);
-        return offset < m_table.size() ? m_table[size_t(offset)] : -1;
-    }
-    return m_hash.value(id, -1);
+    const TaskItem *const items = tasks.constData();
+    build(tasks.size(), [items](qsizetype i) { return items[i].id; });
+}
+
+TaskIndex::TaskIndex(std::span<const TaskID> ids)
+{
+    build(qsizetype(ids.size()), [&ids](qsizetype i) { return ids[size_t(i)]; });
 }
 
 qint64 TaskDepths::value(TaskID id) const
@@ -122,36 +143,114 @@ QHash<TaskID, qint64> TaskDepths::toHash(const QList<TaskItem> &tasks) const
 
 // MARK: - Validation
 
+namespace {
+
+// Asks for memory that a loop will read a few steps later, so that walking a long task list
+// waits for many cache misses at once rather than for each in turn.
+inline void prefetch(const void *address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+// Checks the rules of each task in turn. Most tasks share one of a few colour strings, so a
+// colour whose text is the very one last checked needs no second look.
+class TaskChecker {
+public:
+    bool isValid(const TaskItem &task)
+    {
+        if (isBlank(task.title) || !onMap(task.x, task.y))
+            return false;
+        const QChar *color = task.color.constData();
+        if (color == m_lastColor && task.color.size() == 7)
+            return true;
+        if (!isColorForm(task.color))
+            return false;
+        m_lastColor = color;
+        return true;
+    }
+
+private:
+    const QChar *m_lastColor = nullptr;
+};
+
+// Reports the first rule of a stored task that an invalid task breaks.
+[[noreturn]] Q_DECL_COLD_FUNCTION void failTask(const TaskItem &task)
+{
+    if (isBlank(task.title))
+        throw GraphError(tr("Enter a task title."));
+    if (!onMap(task.x, task.y))
+        throw GraphError(tr("%1 is outside the map boundaries.").arg(quoted(task.title)));
+    throw GraphError(tr("Use the #RRGGBB format for the color of %1.").arg(quoted(task.title)));
+}
+
+// Whether some task lists the same child twice: a repeated link.
+bool hasRepeatedChild(const std::vector<qint32> &childStart, const qint32 *children)
+{
+    const size_t count = childStart.size() - 1;
+    std::vector<qint32> mark(count, -1);
+    for (size_t f = 0; f < count; ++f) {
+        for (qint32 c = childStart[f]; c < childStart[f + 1]; ++c) {
+            qint32 &m = mark[size_t(children[c])];
+            if (m == qint32(f))
+                return true;
+            m = qint32(f);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 TaskDepths Graph::validatedDepths() const
 {
     TaskDepths result;
-    result.m_index = TaskIndex(tasks);
-    const TaskIndex &index = result.m_index;
     const qsizetype taskCount = tasks.size();
+    const TaskItem *const items = tasks.constData();
 
-    // Pass 1: tasks, in list order.
-    const qsizetype duplicate = index.firstDuplicate();
+    // Pass 1: tasks, in list order. The ids are gathered on the way, so that the index is built
+    // from a compact array rather than by walking the tasks again; the depths take their place
+    // afterwards.
+    qsizetype firstInvalid = -1;
+    std::vector<qint64> &depths = result.m_depths;
+    static_assert(std::is_same_v<TaskID, qint64>);
+    depths.resize(size_t(taskCount));
+    TaskChecker checker;
+    constexpr qsizetype prefetchDistance = 16;
     for (qsizetype i = 0; i < taskCount; ++i) {
-        const TaskItem &task = tasks[i];
-        if (i == duplicate)
-            throw GraphError(tr("More than one task has the ID %1.").arg(task.id));
-        if (isBlank(task.title))
-            throw GraphError(tr("Enter a task title."));
-        if (!onMap(task.x, task.y))
-            throw GraphError(tr("%1 is outside the map boundaries.").arg(quoted(task.title)));
-        if (!isColorForm(task.color))
-            throw GraphError(tr("Use the #RRGGBB format for the color of %1.").arg(quoted(task.title)));
+        if (i + prefetchDistance < taskCount)
+            prefetch(items[i + prefetchDistance].title.constData());
+        const TaskItem &task = items[i];
+        depths[size_t(i)] = task.id;
+        if (firstInvalid < 0 && !checker.isValid(task)) [[unlikely]]
+            firstInvalid = i;
     }
+    result.m_index = TaskIndex(std::span<const TaskID>(depths));
+    const TaskIndex &index = result.m_index;
+    // A repeated id is reported before anything else wrong with the same task.
+    const qsizetype duplicate = index.firstDuplicate();
+    if (duplicate >= 0 && (firstInvalid < 0 || duplicate <= firstInvalid))
+        throw GraphError(tr("More than one task has the ID %1.").arg(items[duplicate].id));
+    if (firstInvalid >= 0)
+        failTask(items[firstInvalid]);
 
-    // Pass 2: links, in list order. Children are kept as a compact adjacency list.
-    std::vector<qint64> incoming(size_t(taskCount), 0);
-    std::vector<qint32> from(size_t(links.size()));
-    std::vector<qint32> to(size_t(links.size()));
-    for (qsizetype k = 0; k < links.size(); ++k) {
-        const Dependency &link = links[k];
+    // Pass 2: links, in list order. Where each task's children end up in `children` is counted
+    // in a plain array of 32-bit counts, as small as it can be: the links come in any order.
+    std::vector<qint32> childStart(size_t(taskCount) + 1, 0);
+    const qsizetype linkCount = links.size();
+    const Dependency *const linkData = links.constData();
+    const auto edges = std::make_unique_for_overwrite<std::pair<qint32, qint32>[]>(size_t(linkCount));
+    // Whether every link points to a later task in the list, which makes the list order a
+    // dependency order: plans usually grow that way.
+    bool forward = true;
+    for (qsizetype k = 0; k < linkCount; ++k) {
+        const Dependency &link = linkData[k];
         const qsizetype f = index.indexOf(link.from);
         const qsizetype t = index.indexOf(link.to);
-        if (f < 0 || t < 0 || link.from == link.to) {
+        if (f < 0 || t < 0 || link.from == link.to) [[unlikely]] {
             // An earlier repeated link is reported first, as the links are checked in order.
             QSet<Dependency> seen;
             for (qsizetype j = 0; j < k; ++j) {
@@ -163,63 +262,82 @@ TaskDepths Graph::validatedDepths() const
                 throw GraphError(tr("A dependency refers to a missing task."));
             throw GraphError(tr("A task can’t depend on itself."));
         }
-        from[size_t(k)] = qint32(f);
-        to[size_t(k)] = qint32(t);
-        ++incoming[size_t(t)];
+        edges[size_t(k)] = {qint32(f), qint32(t)};
+        forward &= f < t;
+        ++childStart[size_t(f)];
     }
 
-    std::vector<qint32> childStart(size_t(taskCount) + 1, 0);
-    for (qint32 f : from)
-        ++childStart[size_t(f) + 1];
-    for (size_t i = 0; i < size_t(taskCount); ++i)
-        childStart[i + 1] += childStart[i];
-    std::vector<qint32> children(from.size());
-    {
-        std::vector<qint32> fill(childStart.begin(), childStart.end() - 1);
-        for (size_t k = 0; k < from.size(); ++k)
-            children[size_t(fill[size_t(from[k])]++)] = to[k];
+    // Children as one flat array: each task's count becomes the end of its range, and filling
+    // the range from the back leaves it at the start.
+    qint32 total = 0;
+    for (qint32 &start : childStart) {
+        total += start;
+        start = total;
+    }
+    const auto children = std::make_unique_for_overwrite<qint32[]>(size_t(linkCount));
+    for (qsizetype k = 0; k < linkCount; ++k) {
+        const auto [f, t] = edges[size_t(k)];
+        children[size_t(--childStart[size_t(f)])] = t;
     }
 
-    // Repeated links: a child listed twice under the same task.
-    {
-        std::vector<qint32> mark(size_t(taskCount), -1);
-        bool repeated = false;
-        for (qint32 f = 0; f < qint32(taskCount) && !repeated; ++f) {
-            for (qint32 c = childStart[size_t(f)]; c < childStart[size_t(f) + 1]; ++c) {
-                qint32 &m = mark[size_t(children[size_t(c)])];
-                if (m == f) {
-                    repeated = true;
-                    break;
-                }
-                m = f;
-            }
-        }
-        if (repeated)
-            throw GraphError(tr("This dependency already exists."));
-    }
-
-    // Pass 3: breadth-first topological order; depth is the longest chain.
-    std::vector<qint64> &depths = result.m_depths;
-    depths.assign(size_t(taskCount), 0);
-    std::vector<qint32> queue;
-    queue.reserve(size_t(taskCount));
-    for (qsizetype i = 0; i < taskCount; ++i) {
-        if (incoming[size_t(i)] == 0)
-            queue.push_back(qint32(i));
-    }
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const qint32 entry = queue[head];
-        const qint64 next = depths[size_t(entry)] + 1;
-        for (qint32 c = childStart[size_t(entry)]; c < childStart[size_t(entry) + 1]; ++c) {
+    // Pass 3: depth is the longest chain, found by visiting the tasks in a dependency order. A
+    // child met twice under the same task is a repeated link; every task's children are seen once
+    // the order is complete.
+    struct Progress {
+        qint32 mark = 0; // 1 + the last parent seen
+        qint32 depth = 0;
+    };
+    std::vector<Progress> progress(static_cast<size_t>(taskCount));
+    // Visits the children of a task whose own depth is final; false for a repeated link.
+    auto visitChildren = [&](qint32 parent, auto &&onChild) {
+        const qint32 next = progress[size_t(parent)].depth + 1;
+        const qint32 end = childStart[size_t(parent) + 1];
+        for (qint32 c = childStart[size_t(parent)]; c < end; ++c) {
             const qint32 child = children[size_t(c)];
-            if (depths[size_t(child)] < next)
-                depths[size_t(child)] = next;
-            if (--incoming[size_t(child)] == 0)
-                queue.push_back(child);
+            Progress &p = progress[size_t(child)];
+            if (p.mark == parent + 1) [[unlikely]]
+                throw GraphError(tr("This dependency already exists."));
+            p.mark = parent + 1;
+            p.depth = std::max(p.depth, next);
+            onChild(child);
+        }
+    };
+    if (forward) {
+        // No cycle is possible; the list order is a dependency order.
+        for (qint32 i = 0; i < qint32(taskCount); ++i)
+            visitChildren(i, [](qint32) {});
+    } else {
+        // Kahn's order. Ready tasks wait on a stack, so a task's children, which often sit near
+        // it, are handled while they are still in the cache.
+        std::vector<qint32> incoming(size_t(taskCount), 0);
+        for (qsizetype k = 0; k < linkCount; ++k)
+            ++incoming[size_t(edges[size_t(k)].second)];
+        std::vector<qint32> ready;
+        ready.reserve(size_t(taskCount));
+        for (qsizetype i = taskCount - 1; i >= 0; --i) {
+            if (incoming[size_t(i)] == 0)
+                ready.push_back(qint32(i));
+        }
+        qsizetype ordered = 0;
+        while (!ready.empty()) {
+            const qint32 entry = ready.back();
+            ready.pop_back();
+            ++ordered;
+            visitChildren(entry, [&](qint32 child) {
+                if (--incoming[size_t(child)] == 0)
+                    ready.push_back(child);
+            });
+        }
+        if (ordered < taskCount) {
+            // The tasks on or after a cycle were never reached; their links may still repeat.
+            if (hasRepeatedChild(childStart, children.get()))
+                throw GraphError(tr("This dependency already exists."));
+            throw GraphError(tr("These dependencies form a cycle. Remove one of the dependencies."));
         }
     }
-    if (qsizetype(queue.size()) < taskCount)
-        throw GraphError(tr("These dependencies form a cycle. Remove one of the dependencies."));
+
+    for (qsizetype i = 0; i < taskCount; ++i)
+        depths[size_t(i)] = progress[size_t(i)].depth;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -72,22 +73,42 @@ public:
     using UserError::UserError;
 };
 
-// Maps task ids to their positions in a task list. Dense id ranges (the usual 1...n) use a
-// plain table; anything else falls back to a hash.
+// Maps task ids to their positions in a task list. Ids that are consecutive in list order (the
+// usual 1...n of a plan that only grew) need no table at all; other dense id ranges use a plain
+// table; anything else falls back to a hash.
 class TaskIndex {
 public:
     TaskIndex() = default;
     explicit TaskIndex(const QList<TaskItem> &tasks);
+    // The same from the tasks' ids alone, in list order.
+    explicit TaskIndex(std::span<const TaskID> ids);
 
     // The index of the first task with this id, or -1.
-    qsizetype indexOf(TaskID id) const;
+    qsizetype indexOf(TaskID id) const
+    {
+        // Ids below the base wrap around to large offsets.
+        const quint64 offset = quint64(id) - quint64(m_base);
+        switch (m_kind) {
+        case Kind::consecutive:
+            return offset < m_count ? qsizetype(offset) : -1;
+        case Kind::table:
+            return offset < m_table.size() ? m_table[size_t(offset)] : -1;
+        case Kind::hash:
+            break;
+        }
+        return m_hash.value(id, -1);
+    }
     bool contains(TaskID id) const { return indexOf(id) >= 0; }
     // The first index whose id repeats an earlier task's id, or -1.
     qsizetype firstDuplicate() const { return m_firstDuplicate; }
 
 private:
-    bool m_dense = true;
+    template <typename IdAt> void build(qsizetype count, IdAt idAt);
+
+    enum class Kind { consecutive, table, hash };
+    Kind m_kind = Kind::consecutive;
     TaskID m_base = 0;
+    quint64 m_count = 0;
     std::vector<qint32> m_table;
     QHash<TaskID, qsizetype> m_hash;
     qsizetype m_firstDuplicate = -1;

@@ -639,6 +639,19 @@ private Q_SLOTS:
         QCOMPARE(graph.links, (QList<Dependency>{{1, 1}, {5, 6}}));
     }
 
+    void decodeGraphJson_manyColours_keepEachTasksColour()
+    {
+        // More distinct colours than the reader keeps shared, repeated out of order.
+        Graph graph;
+        for (int i = 0; i < 40; ++i) {
+            TaskItem item = task(i, QStringLiteral("T%1").arg(i));
+            item.color = QStringLiteral("#0000%1").arg((i * 7) % 13, 2, 10, QLatin1Char('0'));
+            graph.tasks.append(item);
+        }
+        graph.tasks[5].color = QString::fromUtf8("#00001\xC3\xA9");
+        QCOMPARE(decodeGraphJson(encodeGraphJson(graph)), graph);
+    }
+
     void decodeGraphJson_extraKeys_areIgnored()
     {
         const Graph graph = decodeGraphJson(QByteArrayView(

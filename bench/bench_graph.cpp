@@ -1,0 +1,183 @@
+// The graph passes beside their floor: a bare Kahn topological sort over plain vectors of the
+// same tasks and links, indices prepared up front. Three graphs of each size: "plan" (makeGraph,
+// prerequisites stored before their dependents, as tasks are usually added), "shuffled" (the same
+// tasks in random list order) and "layered" (shallow enough for arrange to fit it on the map).
+
+#include "BenchGraphs.h"
+#include "BenchSummary.h"
+#include "model/Presentation.h"
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+enum class Kind { plan, shuffled, layered };
+
+struct Fixture {
+    Graph graph;
+    // The same graph as a task count and links between task positions.
+    int count = 0;
+    std::vector<std::pair<int, int>> edges;
+};
+
+// Built once per graph and shared by every benchmark and repetition.
+const Fixture &fixture(Kind kind, qsizetype tasks)
+{
+    static std::map<std::pair<Kind, qsizetype>, std::unique_ptr<Fixture>> cache;
+    std::unique_ptr<Fixture> &slot = cache[{kind, tasks}];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        switch (kind) {
+        case Kind::plan:
+            slot->graph = bench::makeGraph(tasks);
+            break;
+        case Kind::shuffled:
+            slot->graph = bench::makeShuffledGraph(tasks);
+            break;
+        case Kind::layered:
+            slot->graph = bench::makeLayeredGraph(tasks);
+            break;
+        }
+        slot->count = int(slot->graph.tasks.size());
+        // Ids are 1...n, in any list order.
+        std::vector<int> position(size_t(slot->count) + 1);
+        for (int i = 0; i < slot->count; ++i)
+            position[size_t(slot->graph.tasks[i].id)] = i;
+        for (const Dependency &link : slot->graph.links)
+            slot->edges.emplace_back(position[size_t(link.from)], position[size_t(link.to)]);
+    }
+    return *slot;
+}
+
+void setItems(benchmark::State &state)
+{
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Kahn's algorithm as one would write it with nothing else to do: in-degrees, children in one
+// flat array, a queue of ready tasks.
+void BM_KahnFloor(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    const size_t n = size_t(f.count);
+    for (auto _ : state) {
+        std::vector<int> incoming(n, 0);
+        std::vector<int> start(n + 1, 0);
+        for (const auto &[from, to] : f.edges) {
+            ++incoming[size_t(to)];
+            ++start[size_t(from) + 1];
+        }
+        for (size_t i = 0; i < n; ++i)
+            start[i + 1] += start[i];
+        std::vector<int> children(f.edges.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const auto &[from, to] : f.edges)
+            children[size_t(fill[size_t(from)]++)] = to;
+        std::vector<int> order;
+        order.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (incoming[i] == 0)
+                order.push_back(int(i));
+        }
+        for (size_t head = 0; head < order.size(); ++head) {
+            const int task = order[head];
+            for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
+                if (--incoming[size_t(children[size_t(c)])] == 0)
+                    order.push_back(children[size_t(c)]);
+            }
+        }
+        benchmark::DoNotOptimize(order.data());
+        if (order.size() != n)
+            state.SkipWithError("cycle in the benchmark graph");
+    }
+    setItems(state);
+}
+
+void BM_ValidatedDepths(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const TaskDepths depths = f.graph.validatedDepths();
+        size = depths.size();
+        benchmark::DoNotOptimize(depths.at(0));
+    }
+    setItems(state);
+    if (size != state.range(0))
+        state.SkipWithError("depths missing");
+}
+
+// Arranging is idempotent, so the same graph is arranged again and again.
+void BM_Arrange(benchmark::State &state, Kind kind, bool vertical)
+{
+    Graph graph = fixture(kind, state.range(0)).graph;
+    bool fits = false;
+    for (auto _ : state) {
+        fits = graph.arrange(vertical);
+        benchmark::DoNotOptimize(fits);
+        benchmark::ClobberMemory();
+    }
+    setItems(state);
+    state.counters["fits"] = fits;
+}
+
+void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
+{
+    const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        const QList<TaskItem> list = presentation.listTasks(TaskListOrder::dependencies);
+        listed = list.size();
+        benchmark::DoNotOptimize(list.constData());
+    }
+    setItems(state);
+    if (listed != state.range(0))
+        state.SkipWithError("tasks missing from the list");
+}
+
+const std::vector<long> sizes{1000, 10000, 100000};
+
+void sized(benchmark::internal::Benchmark *b)
+{
+    for (long n : sizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_KahnFloor, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ValidatedDepths, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_Arrange, plan_vertical, Kind::plan, true)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ListTasksByDependencies, plan, Kind::plan)->Apply(sized);
+
+BENCHMARK_CAPTURE(BM_KahnFloor, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ValidatedDepths, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ListTasksByDependencies, shuffled, Kind::shuffled)->Apply(sized);
+
+BENCHMARK_CAPTURE(BM_KahnFloor, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ValidatedDepths, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_Arrange, layered_vertical, Kind::layered, true)->Apply(sized);
+BENCHMARK_CAPTURE(BM_Arrange, layered_horizontal, Kind::layered, false)->Apply(sized);
+BENCHMARK_CAPTURE(BM_ListTasksByDependencies, layered, Kind::layered)->Apply(sized);
+
+int main(int argc, char **argv)
+{
+    return bench::runWithSummary(argc, argv,
+                                 {{"BM_ValidatedDepths/plan", "BM_KahnFloor/plan", 3},
+                                  {"BM_Arrange/plan_vertical", "BM_KahnFloor/plan", 3},
+                                  {"BM_ListTasksByDependencies/plan", "BM_KahnFloor/plan", 3},
+                                  {"BM_ValidatedDepths/shuffled", "BM_KahnFloor/shuffled", 3},
+                                  {"BM_ListTasksByDependencies/shuffled", "BM_KahnFloor/shuffled", 3},
+                                  {"BM_ValidatedDepths/layered", "BM_KahnFloor/layered", 3},
+                                  {"BM_Arrange/layered_vertical", "BM_KahnFloor/layered", 3},
+                                  {"BM_Arrange/layered_horizontal", "BM_KahnFloor/layered", 3},
+                                  {"BM_ListTasksByDependencies/layered", "BM_KahnFloor/layered", 3}},
+                                 sizes);
+}

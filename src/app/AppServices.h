@@ -1,0 +1,38 @@
+#pragma once
+
+#include "commands/LumoActions.h"
+#include "updates/UpdateService.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+// What the executor needs from the application: the settings window, the file manager, the
+// key window and the palette panel. Each seam is a function the app (or a test) fills in.
+class AppEnvironment : public ActionEnvironment {
+public:
+    std::function<void()> showSettings;
+    std::function<void(const QUrl &)> reveal;
+    std::function<std::unique_ptr<CommandPaletteController>()> paletteFactory;
+    QPointer<QWidget> mainWindow;
+
+    void openSettings() override;
+    void revealFile(const QUrl &file) override;
+    QObject *keyWindow() const override;
+    bool keyWindowHasSheet() const override;
+    std::unique_ptr<CommandPaletteController> makePalette() override;
+};
+
+// Process-wide services, created on first use.
+namespace Services {
+UpdateService &updates();
+} // namespace Services
+
+// Build settings: the two pages of the Help menu.
+QString feedbackAddress();
+QString moreAppsAddress();
+
+} // namespace corvane

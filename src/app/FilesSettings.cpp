@@ -1,0 +1,304 @@
+#include "app/FilesSettings.h"
+
+#include "app/Sidebar.h"
+#include "app/Symbols.h"
+#include "commands/LumoActions.h"
+#include "platform/PlatformWords.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int settingsWidth = 480;
+constexpr int generalHeight = 330;
+constexpr int filesHeight = 260;
+
+// A path that fits the label: cut in the middle, whole path in the tooltip.
+QString middleElided(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
+} // namespace
+
+CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_store(store), m_ui(ui), m_environment(environment)
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(tr("Settings"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(buildGeneral(), Symbols::icon(u"gearshape", palette()), tr("General"));
+    m_tabs->addTab(buildFiles(), Symbols::icon(u"folder", palette()), tr("Files"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+
+    chooseFolder = [this]() -> std::optional<QUrl> {
+        QFileDialog dialog(this, tr("Choose a folder for Corvane projects."));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, tr("Choose"));
+        if (!m_store.loadFailed())
+            dialog.setDirectory(m_store.folder().toLocalFile());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+            return std::nullopt;
+        return dialog.selectedUrls().first();
+    };
+    askMove = [this](const QUrl &folder) { return confirmMove(folder); };
+    showAlert = [this](const QString &title, const QString &message) {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
+        box.setInformativeText(message);
+        box.exec();
+    };
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_refreshing)
+            m_ui.setSettingsPane(index == 1 ? SettingsPane::files : SettingsPane::general);
+        resizeForTab();
+    });
+    connect(&m_store, &Workspace::changed, this, &CorvaneSettings::refresh);
+    connect(&m_ui, &WindowState::changed, this, &CorvaneSettings::refresh);
+    refresh();
+}
+
+QWidget *CorvaneSettings::buildGeneral()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    QSettings *defaults = m_ui.defaults();
+
+    auto *launch = new QGroupBox(tr("On Launch"), page);
+    auto *launchForm = new QFormLayout(launch);
+    m_startView = new QComboBox(launch);
+    m_startView->setObjectName(QStringLiteral("startViewPicker"));
+    for (Mode mode : allModes)
+        m_startView->addItem(title(mode), text(mode));
+    const QVariant storedView = defaults->value(WindowState::startViewKey);
+    const Mode startView = storedView.typeId() == QMetaType::QString
+                               ? modeFromText(storedView.toString()).value_or(Mode::list)
+                               : Mode::list;
+    m_startView->setCurrentIndex(int(startView));
+    connect(m_startView, &QComboBox::currentIndexChanged, this, [this, defaults](int index) {
+        defaults->setValue(WindowState::startViewKey, m_startView->itemData(index).toString());
+    });
+    launchForm->addRow(tr("Default view"), m_startView);
+    m_showInspector = new QCheckBox(tr("Show inspector"), launch);
+    m_showInspector->setObjectName(QStringLiteral("showInspectorToggle"));
+    m_showInspector->setChecked(
+        WindowState::readBool(*defaults, WindowState::showInspectorAtLaunchKey).value_or(false));
+    connect(m_showInspector, &QCheckBox::toggled, this,
+            [defaults](bool on) { defaults->setValue(WindowState::showInspectorAtLaunchKey, on); });
+    launchForm->addRow(QString(), m_showInspector);
+    layout->addWidget(launch);
+
+    auto *sidebar = new QGroupBox(tr("Sidebar"), page);
+    auto *sidebarLayout = new QVBoxLayout(sidebar);
+    m_showCounts = new QCheckBox(tr("Show task counts"), sidebar);
+    m_showCounts->setObjectName(QStringLiteral("showCountsToggle"));
+    m_showCounts->setChecked(WindowState::readBool(*defaults, Sidebar::showTaskCountsKey).value_or(true));
+    connect(m_showCounts, &QCheckBox::toggled, this, [this, defaults](bool on) {
+        defaults->setValue(Sidebar::showTaskCountsKey, on);
+        Q_EMIT showCountsChanged();
+    });
+    sidebarLayout->addWidget(m_showCounts);
+    layout->addWidget(sidebar);
+
+    auto *board = new QGroupBox(tr("Board"), page);
+    auto *boardLayout = new QVBoxLayout(board);
+    m_progress = new QCheckBox(tr("Enable In Progress and drag and drop"), board);
+    m_progress->setObjectName(QStringLiteral("progressToggle"));
+    connect(m_progress, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_ui.setProgressEnabled(on);
+    });
+    boardLayout->addWidget(m_progress);
+    layout->addWidget(board);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *CorvaneSettings::buildFiles()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(10);
+
+    auto *section = new QGroupBox(page);
+    auto *form = new QFormLayout(section);
+    m_location = new QComboBox(section);
+    m_location->setObjectName(QStringLiteral("locationPicker"));
+    m_location->addItem(PlatformWords::onMyMac(), rawValue(LibraryLocation::local));
+    m_location->addItem(tr("iCloud Drive"), rawValue(LibraryLocation::iCloud));
+    m_location->addItem(QString(), rawValue(LibraryLocation::custom));
+    connect(m_location, &QComboBox::activated, this, [this](int index) {
+        const std::optional<LibraryLocation> chosen =
+            libraryLocationFromRawValue(m_location->itemData(index).toString());
+        if (chosen)
+            choose(*chosen);
+        refresh();
+    });
+    form->addRow(tr("Project location"), m_location);
+
+    m_failedRow = new QWidget(section);
+    auto *failedLayout = new QHBoxLayout(m_failedRow);
+    failedLayout->setContentsMargins(0, 0, 0, 0);
+    auto *warning = new QLabel(m_failedRow);
+    warning->setPixmap(Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette()))
+                           .pixmap(QSize(16, 16), devicePixelRatioF()));
+    m_failed = new QLabel(tr("Couldn’t open the project folder."), m_failedRow);
+    m_failed->setObjectName(QStringLiteral("folderFailedLabel"));
+    failedLayout->addWidget(warning);
+    failedLayout->addWidget(m_failed, 1);
+    form->addRow(m_failedRow);
+    m_folderLabel = new QLabel(tr("Folder"), section);
+    m_folder = new QLabel(section);
+    m_folder->setObjectName(QStringLiteral("folderPath"));
+    m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_folder->setWordWrap(false);
+    form->addRow(m_folderLabel, m_folder);
+
+    auto *buttons = new QHBoxLayout;
+    m_retry = new QPushButton(tr("Retry"), section);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        try {
+            m_store.refresh();
+        } catch (const UserError &failure) {
+            setErrorMessage(failure.message());
+        }
+    });
+    m_reveal = new QPushButton(PlatformWords::showInFinder(), section);
+    m_reveal->setObjectName(QStringLiteral("revealFolderButton"));
+    connect(m_reveal, &QPushButton::clicked, this, [this] { m_environment.revealFile(m_store.folder()); });
+    m_chooseButton = new QPushButton(tr("Choose…"), section);
+    m_chooseButton->setObjectName(QStringLiteral("chooseFolderButton"));
+    connect(m_chooseButton, &QPushButton::clicked, this, [this] { choose(LibraryLocation::custom); });
+    buttons->addWidget(m_retry);
+    buttons->addWidget(m_reveal);
+    buttons->addWidget(m_chooseButton);
+    buttons->addStretch();
+    form->addRow(buttons);
+    layout->addWidget(section);
+
+    auto *explanation = new QLabel(
+        tr("When you change folders, you can move your projects or leave them in their current location."), page);
+    explanation->setWordWrap(true);
+    QPalette secondary = explanation->palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
+    explanation->setPalette(secondary);
+    layout->addWidget(explanation);
+    layout->addStretch();
+    return page;
+}
+
+bool CorvaneSettings::busy() const
+{
+    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening();
+}
+
+void CorvaneSettings::refresh()
+{
+    m_refreshing = true;
+    m_tabs->setCurrentIndex(m_ui.settingsPane() == SettingsPane::files ? 1 : 0);
+    m_progress->setChecked(m_ui.progressEnabled());
+
+    const LibraryLocation location = m_store.location();
+    m_location->setItemText(2, location == LibraryLocation::custom ? tr("Custom Folder") : tr("Choose Folder…"));
+    if (auto *model = qobject_cast<QStandardItemModel *>(m_location->model()))
+        model->item(1)->setEnabled(cloudAvailable());
+    m_location->setCurrentIndex(int(location));
+    const bool isBusy = busy();
+    m_location->setEnabled(!isBusy);
+
+    const bool failed = m_store.loadFailed();
+    m_failedRow->setVisible(failed);
+    m_folderLabel->setVisible(!failed);
+    m_folder->setVisible(!failed);
+    const QString path = QDir::toNativeSeparators(m_store.folder().toLocalFile());
+    m_folder->setText(middleElided(path, m_folder->fontMetrics(), settingsWidth - 170));
+    m_folder->setToolTip(path);
+    m_retry->setVisible(failed);
+    m_retry->setEnabled(!isBusy);
+    m_reveal->setVisible(!failed);
+    m_chooseButton->setEnabled(!isBusy);
+    m_refreshing = false;
+    resizeForTab();
+}
+
+void CorvaneSettings::resizeForTab()
+{
+    setFixedSize(settingsWidth, m_tabs->currentIndex() == 1 ? filesHeight : generalHeight);
+}
+
+void CorvaneSettings::choose(LibraryLocation location)
+{
+    std::optional<QUrl> custom;
+    if (location == LibraryLocation::custom) {
+        custom = chooseFolder ? chooseFolder() : std::nullopt;
+        if (!custom)
+            return;
+    }
+    const QString oldFolder = QDir::toNativeSeparators(m_store.folder().toLocalFile());
+    try {
+        const QStringList left = m_store.changeFolder(location, custom, askMove);
+        if (!left.isEmpty()) {
+            showAlert(tr("Some Projects Couldn’t Be Moved"), tr("Check the original folder at %1:").arg(oldFolder) +
+                                                                 QStringLiteral("\n\n") + left.join(u'\n'));
+        }
+    } catch (const UserError &failure) {
+        setErrorMessage(failure.message());
+    }
+    refresh();
+}
+
+FolderChange CorvaneSettings::confirmMove(const QUrl &folder)
+{
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("moveQuestion"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(tr("Move projects to the new folder?"));
+    box.setInformativeText(tr("Corvane will switch to %1.").arg(QDir::toNativeSeparators(folder.toLocalFile())) +
+                           QStringLiteral("\n\n") +
+                           tr("You can move the projects shown in the sidebar from %1 or leave them there. Existing "
+                              "files won’t be replaced.")
+                               .arg(QDir::toNativeSeparators(m_store.folder().toLocalFile())));
+    QPushButton *move = box.addButton(tr("Move Projects"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(tr("Keep in Current Location"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(move);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == move)
+        return FolderChange::move;
+    if (box.clickedButton() == keep)
+        return FolderChange::keep;
+    return FolderChange::cancel;
+}
+
+void CorvaneSettings::setErrorMessage(const QString &message)
+{
+    if (showAlert)
+        showAlert(tr("Couldn’t Open Project Folder"), message);
+}
+
+} // namespace corvane

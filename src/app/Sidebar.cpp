@@ -1,0 +1,271 @@
+#include "app/Sidebar.h"
+
+#include "app/Symbols.h"
+#include "commands/LumoActions.h"
+#include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int projectIdRole = Qt::UserRole + 1;
+constexpr int countRole = Qt::UserRole + 2;
+
+// Draws a project row with its task count as a badge at the trailing edge.
+class ProjectDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(size.height(), option.fontMetrics.height() + 12));
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant count = index.data(countRole);
+        QStyleOptionViewItem text = option;
+        initStyleOption(&text, index);
+        QRect badge;
+        if (count.isValid()) {
+            const QString label = QLocale().toString(count.toInt());
+            QFont font = option.font;
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            const QFontMetrics metrics(font);
+            const int width = qMax(metrics.horizontalAdvance(label) + 12, 22);
+            const int height = metrics.height() + 2;
+            badge = QRect(option.rect.right() - width - 8, option.rect.center().y() - height / 2 + 1, width, height);
+            text.rect.setRight(badge.left() - 4);
+        }
+        if (badge.isValid()) {
+            // The selection spans the whole row; only the name makes room for the badge.
+            QStyleOptionViewItem background = text;
+            background.rect = option.rect;
+            background.text.clear();
+            background.icon = QIcon();
+            const QWidget *widget = option.widget;
+            QStyle *style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        }
+        QStyledItemDelegate::paint(painter, text, index);
+        if (!badge.isValid())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor fill =
+            selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::WindowText);
+        fill.setAlphaF(selected ? 0.25f : 0.1f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+        QFont font = option.font;
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        painter->setFont(font);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : namedColor(NamedColor::secondary, option.palette));
+        painter->drawText(badge, Qt::AlignCenter, QLocale().toString(count.toInt()));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+Sidebar::Sidebar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
+    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_list(new QTreeView(this)),
+      m_model(new QStandardItemModel(this)), m_issues(new QPushButton(this)), m_newProject(new QPushButton(this)),
+      m_settings(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    auto *heading = new QLabel(tr("Projects"), this);
+    heading->setObjectName(QStringLiteral("sidebarHeading"));
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 0.85);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    heading->setContentsMargins(12, 10, 12, 2);
+
+    m_list->setObjectName(QStringLiteral("projectList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ProjectDelegate(m_list));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setIconSize(QSize(16, 16));
+    // A one-column tree: rows span the whole width, so the selection and the badge fit.
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(0);
+    m_list->setUniformRowHeights(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->header()->setStretchLastSection(true);
+    m_list->setAccessibleName(tr("Projects"));
+    m_list->viewport()->setAutoFillBackground(false);
+
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (m_updating || !current.isValid())
+            return; // clearing the selection is ignored
+        m_store.selectProject(QUuid::fromString(current.data(projectIdRole).toString()));
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (QMenu *menu = contextMenuAt(position)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_list->viewport()->mapToGlobal(position));
+        }
+    });
+
+    m_issues->setObjectName(QStringLiteral("issuesButton"));
+    m_issues->setText(tr("Some Files Couldn’t Be Opened"));
+    m_issues->setFlat(true);
+    m_issues->setToolTip(m_issues->text());
+    QFont issuesFont = m_issues->font();
+    issuesFont.setPointSizeF(issuesFont.pointSizeF() * 0.85);
+    m_issues->setFont(issuesFont);
+    m_issues->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 2px; }"));
+    m_issues->hide();
+    connect(m_issues, &QPushButton::clicked, this,
+            [this] { m_store.setError(m_store.issues().join(QLatin1Char('\n'))); });
+
+    // The bar pinned to the bottom.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("sidebarBar"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 12, 12, 12);
+    m_newProject->setObjectName(QStringLiteral("sidebarNewProject"));
+    m_newProject->setText(tr("New Project"));
+    m_newProject->setFlat(true);
+    m_newProject->setFixedHeight(24);
+    connect(m_newProject, &QPushButton::clicked, this, [this] { m_ui.setEditor(Editor::newProject()); });
+    m_settings->setObjectName(QStringLiteral("sidebarSettings"));
+    m_settings->setAutoRaise(true);
+    m_settings->setFixedHeight(24);
+    m_settings->setToolTip(tr("Settings… (%1)").arg(shortcutText(LumoCommand::settings)));
+    m_settings->setAccessibleName(tr("Settings…"));
+    connect(m_settings, &QToolButton::clicked, this, [this] { m_environment.openSettings(); });
+    barLayout->addWidget(m_newProject);
+    barLayout->addStretch();
+    barLayout->addWidget(m_settings);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(heading);
+    layout->addWidget(m_list, 1);
+    auto *issuesRow = new QHBoxLayout;
+    issuesRow->setContentsMargins(4, 4, 4, 0);
+    issuesRow->addWidget(m_issues);
+    issuesRow->addStretch();
+    layout->addLayout(issuesRow);
+    layout->addWidget(bar);
+    updateIcons();
+    refresh();
+}
+
+bool Sidebar::showCounts() const
+{
+    QSettings *defaults = m_ui.defaults();
+    return defaults ? WindowState::readBool(*defaults, showTaskCountsKey).value_or(true) : true;
+}
+
+void Sidebar::refresh()
+{
+    m_updating = true;
+    const QList<Project> &projects = m_store.library().projects;
+    const bool counts = showCounts();
+    const QIcon doc =
+        Symbols::icon(u"doc", namedColor(NamedColor::accent, palette()), palette().color(QPalette::HighlightedText));
+    m_model->setRowCount(int(projects.size()));
+    for (int row = 0; row < int(projects.size()); ++row) {
+        const Project &project = projects[row];
+        QStandardItem *item = m_model->item(row);
+        if (!item) {
+            item = new QStandardItem;
+            m_model->setItem(row, item);
+        }
+        item->setText(project.name);
+        item->setIcon(doc);
+        item->setToolTip(project.name);
+        item->setData(project.id.toString(QUuid::WithoutBraces), projectIdRole);
+        const qsizetype tasks = project.graph.tasks.size();
+        item->setData(counts && tasks > 0 ? QVariant(int(tasks)) : QVariant(), countRole);
+        item->setAccessibleText(counts && tasks > 0 ? tr("%1, %n task(s)", nullptr, int(tasks)).arg(project.name)
+                                                    : project.name);
+    }
+    const std::optional<QUuid> selected = m_store.library().selected;
+    const int selectedRow = selected ? int(m_store.library().indexOf(*selected)) : -1;
+    if (selectedRow >= 0)
+        m_list->setCurrentIndex(m_model->index(selectedRow, 0));
+    else
+        m_list->selectionModel()->clear();
+    m_issues->setVisible(!m_store.issues().isEmpty());
+    m_newProject->setEnabled(!m_store.loadFailed());
+    m_updating = false;
+}
+
+QMenu *Sidebar::contextMenuAt(const QPoint &position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("sidebarMenu"));
+    if (index.isValid()) {
+        const QUuid id = QUuid::fromString(index.data(projectIdRole).toString());
+        const qsizetype at = m_store.library().indexOf(id);
+        if (at < 0) {
+            delete menu;
+            return nullptr;
+        }
+        const Project project = m_store.library().projects[at];
+        auto run = [this, project](LumoCommand command) {
+            return [this, project, command] { LumoActions(m_store, m_ui, m_environment).run(command, project); };
+        };
+        menu->addAction(title(LumoCommand::renameProject, false), this, run(LumoCommand::renameProject));
+        menu->addAction(title(LumoCommand::showInFinder, false), this, run(LumoCommand::showInFinder));
+        menu->addSeparator();
+        QAction *trash = menu->addAction(tr("Move to Trash…"), this, run(LumoCommand::trashProject));
+        trash->setObjectName(QStringLiteral("destructive"));
+        trash->setIcon(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())));
+    } else {
+        QAction *create = menu->addAction(title(LumoCommand::newProject, false), this,
+                                          [this] { m_ui.setEditor(Editor::newProject()); });
+        create->setEnabled(!m_store.loadFailed());
+        menu->addAction(title(LumoCommand::openProject, false), this,
+                        [this] { m_ui.chooseFile(WindowState::FileChoice::project); });
+    }
+    return menu;
+}
+
+void Sidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        updateIcons();
+        refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+void Sidebar::updateIcons()
+{
+    m_newProject->setIcon(Symbols::icon(u"plus", palette()));
+    m_settings->setIcon(Symbols::icon(u"gearshape", palette()));
+    m_issues->setIcon(Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette())));
+}
+
+} // namespace corvane

@@ -1,0 +1,216 @@
+#include "app/Symbols.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace corvane {
+
+namespace {
+
+struct SymbolRow {
+    const char16_t *name;  // the name the views use
+    const char *themeName; // freedesktop icon name
+    const char *fallback;  // a second choice where a theme lacks the first
+};
+
+// Every symbol the views name, once.
+constexpr SymbolRow symbolTable[] = {
+    {u"doc", "text-x-generic-symbolic", "text-x-generic"},
+    {u"plus", "list-add-symbolic", "list-add"},
+    {u"checklist", "view-list-bullet-symbolic", "view-list"},
+    {u"folder", "folder-symbolic", "folder"},
+    {u"folder.badge.questionmark", "dialog-question-symbolic", "folder"},
+    {u"exclamationmark.triangle", "dialog-warning-symbolic", "dialog-warning"},
+    {u"gearshape", "emblem-system-symbolic", "preferences-system"},
+    {u"command", "system-search-symbolic", "edit-find"},
+    {u"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic", "view-sort-descending"},
+    {u"line.3.horizontal.decrease.circle.fill", "view-sort-descending-symbolic", "view-sort-descending"},
+    {u"rectangle.3.group", "view-grid-symbolic", "view-grid"},
+    {u"sidebar.trailing", "sidebar-show-right-symbolic", "view-right-pane"},
+    {u"lock", "system-lock-screen-symbolic", "changes-prevent"},
+    {u"bolt", "thunderbolt-symbolic", "media-playback-start"},
+    {u"play.circle", "media-playback-start-symbolic", "media-playback-start"},
+    {u"checkmark.circle", "emblem-ok-symbolic", "dialog-ok"},
+    {u"checkmark.circle.fill", "emblem-ok-symbolic", "dialog-ok"},
+    {u"circle", "radio-symbolic", "radio"},
+    {u"line.3.horizontal", "open-menu-symbolic", "application-menu"},
+    {u"hourglass", "content-loading-symbolic", "appointment-soon"},
+    {u"arrow.right", "go-next-symbolic", "go-next"},
+    {u"pencil", "document-edit-symbolic", "document-edit"},
+    {u"trash", "user-trash-symbolic", "user-trash"},
+    {u"return", "mail-reply-sender-symbolic", "go-jump"},
+    {u"arrow.up.arrow.down", "view-sort-ascending-symbolic", "view-sort-ascending"},
+    {u"list.bullet", "view-list-symbolic", "view-list"},
+    {u"map", "mark-location-symbolic", "find-location"},
+    {u"square.grid.3x1", "view-dual-symbolic", "view-grid"},
+};
+
+const SymbolRow *find(QStringView name)
+{
+    for (const SymbolRow &row : symbolTable) {
+        if (QStringView(row.name) == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+QIcon themeIcon(const SymbolRow &row)
+{
+    static bool themeChosen = false;
+    if (!themeChosen) {
+        themeChosen = true;
+        // Without a desktop (offscreen, minimal sessions) no theme is named.
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        // Nor are the system's icon folders searched there.
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                             QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        for (const QString &path : system) {
+            if (!paths.contains(path))
+                paths.append(path);
+        }
+        QIcon::setThemeSearchPaths(paths);
+    }
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(row.themeName));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QString::fromLatin1(row.fallback));
+    return icon;
+}
+
+// Paints the theme icon's shape in one colour.
+class TintedIconEngine : public QIconEngine {
+public:
+    TintedIconEngine(QIcon source, QColor tint, QColor disabledTint, QColor selectedTint)
+        : m_source(std::move(source)), m_tint(tint), m_disabledTint(disabledTint), m_selectedTint(selectedTint)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pix = pixmap(rect.size() * ratio, mode, state);
+        pix.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pix);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap shape = m_source.pixmap(size, QIcon::Normal, state);
+        if (shape.isNull())
+            return shape;
+        QPainter painter(&shape);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const QColor color = mode == QIcon::Disabled                               ? m_disabledTint
+                             : mode == QIcon::Selected && m_selectedTint.isValid() ? m_selectedTint
+                                                                                   : m_tint;
+        painter.fillRect(shape.rect(), color);
+        return shape;
+    }
+
+    QIconEngine *clone() const override
+    {
+        return new TintedIconEngine(m_source, m_tint, m_disabledTint, m_selectedTint);
+    }
+    QString key() const override { return QStringLiteral("corvane.tinted"); }
+
+private:
+    QIcon m_source;
+    QColor m_tint;
+    QColor m_disabledTint;
+    QColor m_selectedTint;
+};
+
+} // namespace
+
+namespace Symbols {
+
+bool has(QStringView name)
+{
+    return find(name) != nullptr;
+}
+
+QIcon icon(QStringView name, const QColor &tint, const QColor &selectedTint)
+{
+    QColor disabled = tint;
+    disabled.setAlphaF(0.35f);
+    const SymbolRow *row = find(name);
+    if (!row)
+        return {};
+    const QIcon source = themeIcon(*row);
+    if (source.isNull())
+        return {};
+    return QIcon(new TintedIconEngine(source, tint, disabled, selectedTint));
+}
+
+QIcon icon(QStringView name, const QPalette &palette)
+{
+    const SymbolRow *row = find(name);
+    if (!row)
+        return {};
+    const QIcon source = themeIcon(*row);
+    if (source.isNull())
+        return {};
+    return QIcon(new TintedIconEngine(source, palette.color(QPalette::Active, QPalette::WindowText),
+                                      palette.color(QPalette::Disabled, QPalette::WindowText),
+                                      palette.color(QPalette::Active, QPalette::HighlightedText)));
+}
+
+} // namespace Symbols
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor namedColor(NamedColor color, const QPalette &palette)
+{
+    const bool dark = isDark(palette);
+    switch (color) {
+    case NamedColor::orange:
+        return dark ? QColor(255, 159, 10) : QColor(214, 110, 0);
+    case NamedColor::blue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 102, 214);
+    case NamedColor::indigo:
+        return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    case NamedColor::green:
+        return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
+    case NamedColor::red:
+        return dark ? QColor(255, 69, 58) : QColor(215, 0, 21);
+    case NamedColor::secondary: {
+        QColor text = palette.color(QPalette::WindowText);
+        text.setAlphaF(0.62f);
+        return text;
+    }
+    case NamedColor::tertiary: {
+        QColor text = palette.color(QPalette::WindowText);
+        text.setAlphaF(0.38f);
+        return text;
+    }
+    case NamedColor::accent:
+        return palette.color(QPalette::Highlight);
+    }
+    return {};
+}
+
+StatusStyle statusStyle(TaskStatus status)
+{
+    switch (status) {
+    case TaskStatus::blocked:
+        return {u"lock", NamedColor::orange};
+    case TaskStatus::ready:
+        return {u"bolt", NamedColor::blue};
+    case TaskStatus::inProgress:
+        return {u"play.circle", NamedColor::indigo};
+    case TaskStatus::done:
+        return {u"checkmark.circle", NamedColor::green};
+    }
+    return {u"circle", NamedColor::secondary};
+}
+
+} // namespace corvane

@@ -1,0 +1,264 @@
+#include "app/TaskListBar.h"
+
+#include "app/Symbols.h"
+#include "commands/LumoActions.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace corvane {
+
+namespace {
+
+constexpr int boxHeight = 32;
+constexpr qreal boxRadius = 9;
+constexpr int symbolSize = 14;
+
+// The rounded box around the field: text background, an outline that shows the field's focus,
+// and a click anywhere in it focuses the field.
+class QuickAddBox : public QWidget {
+public:
+    explicit QuickAddBox(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("quickAddBox"));
+        setFixedHeight(boxHeight);
+        setCursor(Qt::IBeamCursor);
+    }
+
+    void setField(QWidget *field) { m_field = field; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool focused = m_field && m_field->hasFocus();
+        const qreal width = focused ? 2 : 1;
+        QColor outline;
+        if (focused) {
+            outline = namedColor(NamedColor::accent, palette());
+        } else {
+            outline = namedColor(NamedColor::secondary, palette());
+            outline.setAlphaF(outline.alphaF() * 0.35f);
+        }
+        const QRectF bounds = QRectF(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(bounds, boxRadius, boxRadius);
+        // Stroked inside the edge.
+        const QRectF inner = bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.setPen(QPen(outline, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, boxRadius - width / 2, boxRadius - width / 2);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_field)
+            m_field->setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
+
+private:
+    QWidget *m_field = nullptr;
+};
+
+// A symbol in the secondary colour, redrawn with the current palette.
+class SymbolView : public QWidget {
+public:
+    SymbolView(const char16_t *name, QWidget *parent) : QWidget(parent), m_name(name)
+    {
+        setFixedSize(symbolSize, symbolSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Symbols::icon(m_name, namedColor(NamedColor::secondary, palette())).paint(&painter, rect());
+    }
+
+private:
+    const char16_t *m_name;
+};
+
+} // namespace
+
+TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
+    : QWidget(parent), m_store(store), m_ui(&ui), m_environment(environment)
+{
+    setObjectName(QStringLiteral("quickAddBar"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto *box = new QuickAddBox(this);
+    m_box = box;
+    auto *boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(10, 0, 10, 0);
+    boxLayout->setSpacing(8);
+    auto *plus = new SymbolView(u"plus", box);
+    plus->setObjectName(QStringLiteral("quickAddSymbol"));
+    boxLayout->addWidget(plus);
+
+    m_field = new QLineEdit(box);
+    m_field->setObjectName(QStringLiteral("quickAddField"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(tr("New Task…"));
+    m_field->setAccessibleName(tr("Quick Add"));
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setBrush(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    m_field->setText(ui.quickDraft());
+    m_field->installEventFilter(this);
+    box->setField(m_field);
+    boxLayout->addWidget(m_field, 1);
+
+    auto *addButton = new QToolButton(box);
+    addButton->setObjectName(QStringLiteral("addTaskButton"));
+    addButton->setAutoRaise(true);
+    addButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addButton->setText(tr("Add Task"));
+    addButton->setAccessibleName(tr("Add Task"));
+    addButton->setToolTip(tr("Add Task (Return)"));
+    addButton->setFocusPolicy(Qt::NoFocus);
+    addButton->setCursor(Qt::ArrowCursor);
+    addButton->setIconSize(QSize(symbolSize, symbolSize));
+    m_addButton = addButton;
+    boxLayout->addWidget(addButton);
+
+    m_orderPicker = new QComboBox(this);
+    m_orderPicker->setObjectName(QStringLiteral("listOrderPicker"));
+    m_orderPicker->setAccessibleName(tr("List Order"));
+    m_orderPicker->setToolTip(tr("List Order"));
+    m_orderPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_orderPicker->setFocusPolicy(Qt::TabFocus);
+    for (TaskListOrder order : allTaskListOrders)
+        m_orderPicker->addItem(title(order), QVariant::fromValue(int(order)));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(12);
+    layout->addWidget(box, 1, Qt::AlignVCenter);
+    layout->addWidget(m_orderPicker, 0, Qt::AlignVCenter);
+
+    updateIcons();
+    refresh(WindowState::Field::quickDraft | WindowState::Field::listOrder);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_updating && m_ui)
+            m_ui->setQuickDraft(text);
+    });
+    connect(addButton, &QToolButton::clicked, this, &TaskListBar::add);
+    connect(m_orderPicker, &QComboBox::activated, this, [this](int index) {
+        if (m_ui && index >= 0 && index < int(allTaskListOrders.size()))
+            m_ui->setListOrder(allTaskListOrders[size_t(index)]);
+    });
+    connect(&ui, &WindowState::changed, this, &TaskListBar::refresh);
+}
+
+TaskListBar::~TaskListBar()
+{
+    m_field->removeEventFilter(this);
+    if (m_ui)
+        m_ui->setQuickAddFocused(false);
+}
+
+void TaskListBar::refresh(WindowState::Fields fields)
+{
+    if (!m_ui)
+        return;
+    m_updating = true;
+    if (fields & WindowState::Field::quickDraft) {
+        if (m_field->text() != m_ui->quickDraft())
+            m_field->setText(m_ui->quickDraft());
+        m_addButton->setEnabled(!m_ui->quickDraft().trimmed().isEmpty());
+    }
+    if (fields & WindowState::Field::listOrder) {
+        const auto found = std::find(allTaskListOrders.cbegin(), allTaskListOrders.cend(), m_ui->listOrder());
+        m_orderPicker->setCurrentIndex(int(found - allTaskListOrders.cbegin()));
+    }
+    m_updating = false;
+}
+
+void TaskListBar::updateIcons()
+{
+    if (!m_addButton || !m_orderPicker)
+        return;
+    m_addButton->setIcon(Symbols::icon(u"return", palette()));
+    const QIcon orderIcon = Symbols::icon(u"arrow.up.arrow.down", palette());
+    for (int i = 0; i < m_orderPicker->count(); ++i)
+        m_orderPicker->setItemIcon(i, orderIcon);
+}
+
+void TaskListBar::add()
+{
+    if (!m_ui)
+        return;
+    LumoActions actions(m_store, *m_ui, m_environment);
+    if (actions.quickAdd(m_ui->quickDraft()))
+        m_ui->setQuickDraft(QString());
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+bool TaskListBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            add();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_field->clearFocus();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (m_ui)
+            m_ui->setQuickAddFocused(true);
+        m_box->update();
+        break;
+    case QEvent::FocusOut: {
+        // Focus that leaves with the window or for a pop-up comes back to the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (m_ui && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_ui->setQuickAddFocused(false);
+        m_box->update();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskListBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_ui && !m_ui->selection())
+        m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskListBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateIcons();
+}
+
+} // namespace corvane

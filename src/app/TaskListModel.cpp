@@ -1,0 +1,263 @@
+#include "app/TaskListModel.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("corvane::TaskViews", text);
+}
+
+// The statuses of the list's sections, in order.
+QList<TaskStatus> sectionStatuses(bool progressEnabled)
+{
+    QList<TaskStatus> statuses{TaskStatus::ready};
+    if (progressEnabled)
+        statuses.append(TaskStatus::inProgress);
+    statuses.append({TaskStatus::blocked, TaskStatus::done});
+    return statuses;
+}
+
+// "Title: a, b" over the unfinished tasks at the given positions of the task list, in task-list order.
+QString relationLine(const QString &title, std::vector<qsizetype> &positions, const QList<TaskItem> &tasks)
+{
+    if (positions.empty())
+        return {};
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    QString titles;
+    for (qsizetype position : positions) {
+        const TaskItem &task = tasks[position];
+        if (task.done)
+            continue;
+        if (!titles.isEmpty())
+            titles += u", ";
+        titles += task.title;
+    }
+    if (titles.isEmpty())
+        return {};
+    return title + u": " + titles;
+}
+
+// What identifies a row across refreshes: a task's id, or a heading's status.
+bool sameRow(const TaskListRow &a, const TaskListRow &b)
+{
+    if (a.heading != b.heading)
+        return false;
+    return a.heading ? a.status == b.status : a.task.id == b.task.id;
+}
+
+} // namespace
+
+QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
+                                    TaskListOrder order)
+{
+    const Graph &graph = presentation.graph();
+    const TaskIndex index(graph.tasks);
+
+    // Both directions of every link between existing tasks, by position in the task list.
+    std::vector<std::vector<qsizetype>> prerequisites(size_t(graph.tasks.size()));
+    std::vector<std::vector<qsizetype>> dependents(size_t(graph.tasks.size()));
+    for (const Dependency &link : graph.links) {
+        const qsizetype from = index.indexOf(link.from);
+        const qsizetype to = index.indexOf(link.to);
+        if (from >= 0 && to >= 0) {
+            prerequisites[size_t(to)].push_back(from);
+            dependents[size_t(from)].push_back(to);
+        }
+    }
+
+    const QString waitingTitle = tr("Waiting for");
+    const QString requiredTitle = tr("Required by");
+    auto taskRow = [&](const TaskItem &task) {
+        TaskListRow row;
+        row.status = presentation.status(task);
+        row.task = task;
+        const qsizetype position = index.indexOf(task.id);
+        if (position >= 0) {
+            if (!task.done)
+                row.waitingFor = relationLine(waitingTitle, prerequisites[size_t(position)], graph.tasks);
+            row.requiredBy = relationLine(requiredTitle, dependents[size_t(position)], graph.tasks);
+        }
+        return row;
+    };
+
+    QList<TaskListRow> rows;
+    if (order != TaskListOrder::status) {
+        rows.reserve(tasks.size());
+        for (const TaskItem &task : tasks)
+            rows.append(taskRow(task));
+        return rows;
+    }
+
+    const QList<TaskStatus> statuses = sectionStatuses(presentation.progressEnabled());
+    QList<QList<TaskListRow>> sections(statuses.size());
+    for (const TaskItem &task : tasks) {
+        TaskListRow row = taskRow(task);
+        const qsizetype section = statuses.indexOf(row.status);
+        if (section >= 0)
+            sections[section].append(std::move(row));
+    }
+    rows.reserve(tasks.size() + statuses.size());
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        if (sections[i].isEmpty())
+            continue;
+        TaskListRow heading;
+        heading.heading = true;
+        heading.status = statuses[i];
+        heading.count = sections[i].size();
+        rows.append(heading);
+        rows.append(sections[i]);
+    }
+    return rows;
+}
+
+TaskListModel::TaskListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void TaskListModel::setRows(TaskListOrder order, QList<TaskListRow> rows)
+{
+    const bool sameRows = order == m_order && rows.size() == m_rows.size() &&
+                          std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), sameRow);
+    if (sameRows) {
+        qsizetype first = -1;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i] != m_rows[i]) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        m_rows = std::move(rows);
+        if (first >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(last)));
+        return;
+    }
+
+    beginResetModel();
+    m_order = order;
+    m_rows = std::move(rows);
+    m_rowOfTask.clear();
+    m_rowOfTask.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].heading)
+            m_rowOfTask.insert(m_rows[i].task.id, int(i));
+    }
+    endResetModel();
+}
+
+int TaskListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TaskListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TaskListRow &row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row.heading ? title(row.status) : row.task.title;
+    case TaskIDRole:
+        return row.heading ? QVariant() : QVariant::fromValue(row.task.id);
+    case HeadingRole:
+        return row.heading;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TaskListModel::flags(const QModelIndex &index) const
+{
+    const bool manual = m_order == TaskListOrder::manual;
+    if (!index.isValid())
+        return manual ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    if (m_rows[index.row()].heading)
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (manual)
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+Qt::DropActions TaskListModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions TaskListModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList TaskListModel::mimeTypes() const
+{
+    return {QString(rowsMimeType)};
+}
+
+QMimeData *TaskListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<qint64> offsets;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && index.model() == this && !m_rows[index.row()].heading)
+            offsets.append(index.row());
+    }
+    if (offsets.isEmpty())
+        return nullptr;
+    std::sort(offsets.begin(), offsets.end());
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream << m_token << offsets;
+    auto *data = new QMimeData;
+    data->setData(QString(rowsMimeType), payload);
+    return data;
+}
+
+std::optional<QList<qsizetype>> TaskListModel::decodeOffsets(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(QString(rowsMimeType)))
+        return std::nullopt;
+    QDataStream stream(data->data(QString(rowsMimeType)));
+    QUuid token;
+    QList<qint64> offsets;
+    stream >> token >> offsets;
+    if (stream.status() != QDataStream::Ok || token != m_token)
+        return std::nullopt;
+    QList<qsizetype> result;
+    result.reserve(offsets.size());
+    for (qint64 offset : offsets)
+        result.append(qsizetype(offset));
+    return result;
+}
+
+bool TaskListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &) const
+{
+    return m_order == TaskListOrder::manual && decodeOffsets(data).has_value();
+}
+
+bool TaskListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int, const QModelIndex &parent)
+{
+    if (action == Qt::IgnoreAction || m_order != TaskListOrder::manual || !m_dropHandler)
+        return false;
+    const std::optional<QList<qsizetype>> offsets = decodeOffsets(data);
+    if (!offsets)
+        return false;
+    // Dropped on a row rather than between rows: insert before it.
+    const qsizetype destination = row >= 0 ? row : (parent.isValid() ? parent.row() : m_rows.size());
+    // The handler may refresh this model; nothing here is used afterwards.
+    const DropHandler handler = m_dropHandler;
+    return handler(*offsets, destination);
+}
+
+} // namespace corvane

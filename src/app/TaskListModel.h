@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/Presentation.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QUuid>
+
+#include <functional>
+
+namespace corvane {
+
+// One row of the task list: a task, or a section heading of the By Status order.
+struct TaskListRow {
+    bool heading = false;
+    // The task's status, or the status the section gathers.
+    TaskStatus status = TaskStatus::ready;
+    // Tasks only.
+    TaskItem task;
+    // The "Waiting for: …" and "Required by: …" lines; empty when the row shows none.
+    QString waitingFor;
+    QString requiredBy;
+    // Headings only: the number of tasks in the section.
+    qsizetype count = 0;
+
+    bool operator==(const TaskListRow &) const = default;
+};
+
+// The rows for the tasks a list shows, in the given order. The relation lines come from one
+// pass over the graph's links, whatever the number of rows.
+QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
+                                    TaskListOrder order);
+
+// The list's rows as an item model. Drags carry the dragged row offsets and are only accepted
+// back by the same model, and only in Manual order.
+class TaskListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        TaskIDRole = Qt::UserRole + 1, // qint64; absent for headings
+        HeadingRole,                   // bool
+    };
+
+    static constexpr QLatin1StringView rowsMimeType{"application/x-corvane-list-rows"};
+
+    // Called with the dropped row offsets and the insertion index; returns whether rows moved.
+    using DropHandler = std::function<bool(const QList<qsizetype> &offsets, qsizetype destination)>;
+
+    explicit TaskListModel(QObject *parent = nullptr);
+
+    // Replaces the rows. When the same rows come back in the same order with new content, the
+    // model reports changed data instead of a reset, so the view keeps its place and selection.
+    void setRows(TaskListOrder order, QList<TaskListRow> rows);
+    TaskListOrder order() const { return m_order; }
+    const QList<TaskListRow> &rows() const { return m_rows; }
+    const TaskListRow &row(int row) const { return m_rows.at(row); }
+    // The row of a task, or -1.
+    int rowOf(TaskID id) const { return m_rowOfTask.value(id, -1); }
+    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+private:
+    std::optional<QList<qsizetype>> decodeOffsets(const QMimeData *data) const;
+
+    TaskListOrder m_order = TaskListOrder::manual;
+    QList<TaskListRow> m_rows;
+    QHash<TaskID, int> m_rowOfTask;
+    DropHandler m_dropHandler;
+    // Identifies this model's own drags.
+    QUuid m_token = QUuid::createUuid();
+};
+
+} // namespace corvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/Graph.h"
+
+#include <QAccessible>
+#include <QHash>
+#include <QListView>
+
+#include <functional>
+
+namespace corvane {
+
+class TaskListModel;
+class TaskRowDelegate;
+
+// The list widget of the List: rows drawn by TaskRowDelegate, headings that can't be selected,
+// the completion checkbox, double-click and Return to edit, the context menu and drag reordering.
+// What these do is decided by the handlers its owner sets.
+class TaskListView : public QListView {
+    Q_OBJECT
+
+public:
+    struct Handlers {
+        std::function<void(TaskID)> toggle;
+        std::function<void(TaskID)> edit;
+        std::function<void(TaskID)> requestDeletion;
+        // Plain Return or Enter; returns whether the key was used.
+        std::function<bool()> returnKey;
+        std::function<void(TaskID, const QPoint &globalPosition)> contextMenu;
+    };
+
+    explicit TaskListView(QWidget *parent = nullptr);
+    ~TaskListView() override;
+
+    void setTaskModel(TaskListModel *model);
+    TaskListModel *taskModel() const { return m_model; }
+    TaskRowDelegate *rowDelegate() const { return m_delegate; }
+    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+    const Handlers &handlers() const { return m_handlers; }
+
+    // Scrolls the minimum needed to show the task's row; nothing when it is not listed.
+    void scrollToTask(TaskID id);
+    // Row drops: computes the insertion index for a position in the viewport.
+    int dropDestination(const QPoint &viewportPosition) const;
+
+    // The accessibility objects of the rows (created on demand, kept per task or heading).
+    QAccessibleInterface *accessibleRow(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dropEvent(QDropEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
+private:
+    bool isHeading(const QModelIndex &index) const;
+    std::optional<TaskID> taskAt(const QModelIndex &index) const;
+    std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
+    void updateDragging();
+    void dropStaleAccessibleRows();
+
+    TaskListModel *m_model = nullptr;
+    TaskRowDelegate *m_delegate = nullptr;
+    Handlers m_handlers;
+    std::optional<TaskID> m_checkboxPress;
+    QHash<TaskID, QAccessible::Id> m_accessibleTasks;
+    QHash<int, QAccessible::Id> m_accessibleHeadings;
+};
+
+} // namespace corvane

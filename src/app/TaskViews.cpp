@@ -1,0 +1,245 @@
+#include "app/TaskViews.h"
+
+#include "app/EmptyState.h"
+#include "app/Symbols.h"
+#include "app/TaskListBar.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
+#include "app/TaskRowDelegate.h"
+#include "commands/LumoActions.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// A one-pixel line between the bar and the list.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("listDivider"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.15f);
+        painter.fillRect(rect(), line);
+    }
+};
+
+} // namespace
+
+TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
+    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_projectID(store.currentOrEmpty().id),
+      m_fileURL(store.fileURL())
+{
+    setObjectName(QStringLiteral("taskViews"));
+
+    m_bar = new TaskListBar(store, ui, environment, this);
+
+    m_list = new TaskListView(this);
+    m_model = new TaskListModel(this);
+    m_model->setDropHandler(
+        [this](const QList<qsizetype> &offsets, qsizetype destination) { return dropRows(offsets, destination); });
+    m_list->setTaskModel(m_model);
+    m_list->rowDelegate()->setLinkedHighlight(ui.linkedHighlight());
+    m_list->setHandlers({
+        .toggle = [this](TaskID id) { m_store.toggle(id); },
+        .edit = [this](TaskID id) { m_ui.edit(id); },
+        .requestDeletion = [this](TaskID id) { actions().requestTaskDeletion(id); },
+        .returnKey =
+            [this] {
+                LumoActions executor = actions();
+                if (!executor.canUseTaskKeyboard() || !executor.isEnabled(LumoCommand::editTask))
+                    return false;
+                executor.run(LumoCommand::editTask);
+                return true;
+            },
+        .contextMenu = [this](TaskID id, const QPoint &position) { showTaskMenu(id, position); },
+    });
+
+    auto *placeholder = new EmptyState(QStringLiteral("checklist"), QString(), this);
+    placeholder->setObjectName(QStringLiteral("emptyPlaceholder"));
+    m_placeholder = placeholder;
+    m_showAllButton = placeholder->addButton(tr("Show All Tasks"));
+    m_showAllButton->setObjectName(QStringLiteral("showAllTasksButton"));
+    connect(m_showAllButton, &QPushButton::clicked, this, [this] { actions().run(LumoCommand::allTasks); });
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_placeholder);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(new Divider(this));
+    layout->addWidget(m_stack, 1);
+
+    refreshRows();
+
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TaskViews::listSelectionChanged);
+    connect(&store, &Workspace::changed, this, &TaskViews::workspaceChanged);
+    connect(&ui, &WindowState::changed, this, &TaskViews::windowStateChanged);
+}
+
+TaskViews::~TaskViews()
+{
+    // The children go after this body; what they signal on the way out must not reach it.
+    m_store.disconnect(this);
+    m_ui.disconnect(this);
+    m_list->selectionModel()->disconnect(this);
+}
+
+QAbstractItemView *TaskViews::listView() const
+{
+    return m_list;
+}
+
+LumoActions TaskViews::actions() const
+{
+    return LumoActions(m_store, m_ui, m_environment);
+}
+
+void TaskViews::workspaceChanged(Workspace::Fields fields)
+{
+    if (fields & Workspace::Field::library)
+        refreshRows();
+}
+
+void TaskViews::windowStateChanged(WindowState::Fields fields)
+{
+    if (fields & (WindowState::Field::filter | WindowState::Field::progressEnabled | WindowState::Field::listOrder))
+        refreshRows();
+    else if (fields & WindowState::Field::selection)
+        showSelection();
+    if (fields & WindowState::Field::linkedHighlight) {
+        m_list->rowDelegate()->setLinkedHighlight(m_ui.linkedHighlight());
+        m_list->viewport()->update();
+    }
+}
+
+void TaskViews::refreshRows()
+{
+    const Project &project = m_store.currentOrEmpty();
+    const TaskPresentation presentation(project.graph, m_ui.filter(), m_ui.progressEnabled());
+    const TaskListOrder order = m_ui.listOrder();
+    m_tasks = presentation.listTasks(order);
+
+    QList<TaskID> ids;
+    ids.reserve(m_tasks.size());
+    for (const TaskItem &task : std::as_const(m_tasks))
+        ids.append(task.id);
+
+    m_showingSelection = true;
+    m_model->setRows(order, makeTaskListRows(presentation, m_tasks, order));
+    m_showingSelection = false;
+    showSelection();
+
+    const bool hasTasks = !project.graph.tasks.isEmpty();
+    m_placeholder->setTitle(hasTasks ? tr("No Matching Tasks") : tr("No Tasks in This Project"));
+    m_showAllButton->setVisible(hasTasks);
+    m_stack->setCurrentWidget(m_tasks.isEmpty() ? m_placeholder : static_cast<QWidget *>(m_list));
+
+    if (ids != m_listedIDs) {
+        m_listedIDs = std::move(ids);
+        scrollToTarget();
+    }
+}
+
+void TaskViews::showSelection()
+{
+    const std::optional<TaskID> selected = m_ui.selection();
+    const int row = selected ? m_model->rowOf(*selected) : -1;
+    QItemSelectionModel *selection = m_list->selectionModel();
+    m_showingSelection = true;
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        if (!selection->isSelected(index) || selection->selectedIndexes().size() != 1 ||
+            selection->currentIndex() != index)
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else if (selection->hasSelection()) {
+        selection->clearSelection();
+    }
+    m_showingSelection = false;
+    m_list->viewport()->update();
+}
+
+void TaskViews::listSelectionChanged()
+{
+    if (m_showingSelection)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected) {
+        const TaskListRow &row = m_model->row(index.row());
+        if (!row.heading) {
+            m_ui.setSelection(row.task.id);
+            return;
+        }
+    }
+    // Nothing selected in the list. With the inspector open, a task the list doesn't show
+    // (hidden by the filter, or chosen elsewhere) stays selected.
+    const std::optional<TaskID> current = m_ui.selection();
+    if (!current)
+        return;
+    if (!m_ui.inspector() || m_model->rowOf(*current) >= 0)
+        m_ui.setSelection(std::nullopt);
+}
+
+void TaskViews::scrollToTarget()
+{
+    if (!m_list->isVisible()) {
+        m_scrollPending = true;
+        return;
+    }
+    m_scrollPending = false;
+    const std::optional<TaskID> target = m_ui.linkedHighlight() ? m_ui.linkedHighlight() : m_ui.selection();
+    if (target)
+        m_list->scrollToTask(*target);
+}
+
+void TaskViews::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_scrollPending)
+        scrollToTarget();
+}
+
+bool TaskViews::dropRows(const QList<qsizetype> &offsets, qsizetype destination)
+{
+    // Only while this view still shows the workspace's current project and file.
+    if (m_store.currentOrEmpty().id != m_projectID || m_store.fileURL() != m_fileURL)
+        return false;
+    if (m_model->order() != TaskListOrder::manual)
+        return false;
+    const QList<TaskItem> rows = m_tasks;
+    return actions().moveListRows(rows, offsets, destination);
+}
+
+void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
+{
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("taskMenu"));
+    QAction *edit = menu.addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
+    edit->setObjectName(QStringLiteral("editTaskAction"));
+    menu.addSeparator();
+    QAction *remove =
+        menu.addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
+    remove->setObjectName(QStringLiteral("deleteTaskAction"));
+    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
+    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
+    menu.exec(globalPosition);
+}
+
+} // namespace corvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "commands/WindowState.h"
+#include "workspace/Workspace.h"
+
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+class QAbstractItemView;
+class QPushButton;
+class QStackedWidget;
+
+namespace corvane {
+
+class ActionEnvironment;
+class EmptyState;
+class LumoActions;
+class TaskListBar;
+class TaskListModel;
+class TaskListView;
+
+// The tasks of the current project as the List: the quick-add bar, a divider, then the list in
+// the window's order or a placeholder when no task is listed. It follows the workspace and the
+// window state itself; every change goes out through the executor, the window state or a
+// workspace operation.
+class TaskViews : public QWidget {
+    Q_OBJECT
+
+public:
+    // Remembers the project and file it is built for; the main window builds a new one when they change.
+    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
+    ~TaskViews() override;
+
+    QAbstractItemView *listView() const;
+    TaskListBar *bar() const { return m_bar; }
+    TaskListModel *listModel() const { return m_model; }
+    // The placeholder shown instead of the list when no task is listed.
+    EmptyState *placeholder() const { return m_placeholder; }
+
+    const QUuid &projectID() const { return m_projectID; }
+    const QUrl &fileURL() const { return m_fileURL; }
+    // The listed tasks, in display order.
+    const QList<TaskItem> &tasks() const { return m_tasks; }
+
+    // Dropped rows in Manual order: moves them when this view still shows the workspace's
+    // current project and file. Returns whether anything moved.
+    bool dropRows(const QList<qsizetype> &offsets, qsizetype destination);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    LumoActions actions() const;
+    void workspaceChanged(Workspace::Fields fields);
+    void windowStateChanged(WindowState::Fields fields);
+    void refreshRows();
+    void showSelection();
+    void listSelectionChanged();
+    void scrollToTarget();
+    void showTaskMenu(TaskID id, const QPoint &globalPosition);
+
+    Workspace &m_store;
+    WindowState &m_ui;
+    ActionEnvironment &m_environment;
+    const QUuid m_projectID;
+    const QUrl m_fileURL;
+    QList<TaskItem> m_tasks;
+    QList<TaskID> m_listedIDs;
+
+    TaskListBar *m_bar = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    TaskListView *m_list = nullptr;
+    TaskListModel *m_model = nullptr;
+    EmptyState *m_placeholder = nullptr;
+    QPushButton *m_showAllButton = nullptr;
+    bool m_showingSelection = false;
+    bool m_scrollPending = true;
+};
+
+} // namespace corvane

@@ -1,0 +1,37 @@
+#include "app/AppIcon.h"
+#include "app/ContentView.h"
+#include "app/CorvaneApp.h"
+#include "app/SingleInstance.h"
+
+#include <QApplication>
+#include <QSettings>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setDesktopFileName(QStringLiteral("corvane"));
+    QApplication::setWindowIcon(corvane::appIcon());
+
+    // The only arguments are files to open; a running Corvane opens them in its window.
+    const QStringList files = corvane::SingleInstance::filesFromArguments(QApplication::arguments().mid(1));
+    corvane::SingleInstance instance(QStringLiteral("corvane"));
+    if (!instance.tryBecomePrimary()) {
+        if (instance.forward(files))
+            return 0;
+        // The running one may have just quit: take its place.
+        if (!instance.tryBecomePrimary())
+            return 1;
+    }
+
+    QSettings settings;
+    corvane::CorvaneApp app(&settings);
+    QObject::connect(&instance, &corvane::SingleInstance::filesRequested, &application,
+                     [&app](const QStringList &paths) { app.openFiles(paths); });
+    app.window().show();
+    if (!files.isEmpty())
+        app.openFiles(files);
+    corvane::Services::updates().start();
+    return application.exec();
+}

@@ -1,0 +1,400 @@
+#include "../commands/CommandsFixture.h"
+#include "app/ContentView.h"
+#include "app/EditorSheet.h"
+#include "app/EmptyState.h"
+#include "app/Sidebar.h"
+#include "app/TaskViews.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyleFactory>
+#include <QToolBar>
+#include <QTreeView>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QStringLiteral(CORVANE_SCREENSHOTS);
+    QDir().mkpath(folder);
+    return folder + u'/' + name + QStringLiteral(".png");
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(37, 37, 38));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 46));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 57));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(10, 110, 230));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 57));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    return dark;
+}
+
+// A main window over a sandboxed workspace, shown.
+struct Window {
+    Sandbox sandbox;
+    std::unique_ptr<Workspace> store;
+    std::unique_ptr<WindowState> ui;
+    AppEnvironment environment;
+    std::unique_ptr<ContentView> view;
+
+    explicit Window(const std::function<void(Sandbox &)> &prepare = {})
+    {
+        if (prepare)
+            prepare(sandbox);
+        store = std::make_unique<Workspace>(sandbox.preferences());
+        ui = std::make_unique<WindowState>(sandbox.settings.get());
+        view = std::make_unique<ContentView>(*store, *ui, environment);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+    ~Window()
+    {
+        view.reset();
+        ui.reset();
+        store.reset();
+    }
+    // The window with its sheets and alerts drawn where they stand.
+    void shoot(const QString &name)
+    {
+        QApplication::processEvents();
+        QPixmap shot = view->grab();
+        QPainter painter(&shot);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top == view.get() || !top->isVisible() || !qobject_cast<QDialog *>(top))
+                continue;
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
+            painter.drawPixmap(top->geometry().topLeft() - view->geometry().topLeft(), top->grab());
+        }
+        painter.end();
+        QVERIFY(shot.save(screenshotPath(name)));
+    }
+    QWidget *currentPage() const { return view->detail()->currentWidget(); }
+    // Selects a task as a click in the list would: the list takes the focus from the quick-add field.
+    void selectTask(TaskID id)
+    {
+        view->taskViews()->listView()->setFocus();
+        ui->setSelection(id);
+        QApplication::processEvents();
+    }
+};
+
+QMessageBox *waitForBox(ContentView *view, const QString &objectName)
+{
+    QMessageBox *box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = view->findChild<QMessageBox *>(objectName)) && box->isVisible(); }, 2000))
+        return nullptr;
+    return box;
+}
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void firstLaunch_showsTheSampleProjectInTheList()
+    {
+        Window w;
+        QCOMPARE(w.view->windowTitle(), QStringLiteral("Kitchen Renovation"));
+        QCOMPARE(w.view->size(), QSize(1210, 720));
+        QVERIFY(w.view->taskViews());
+        QCOMPARE(w.currentPage(), w.view->taskViews());
+        QAbstractItemView *list = w.view->taskViews()->listView();
+        QCOMPARE(list->model()->rowCount(), 7);
+        const TaskPresentation shown(w.store->library().current()->graph, std::nullopt, true);
+        QCOMPARE(shown.status(*w.store->library().current()->graph.task(3)), TaskStatus::ready);
+        QCOMPARE(shown.status(*w.store->library().current()->graph.task(4)), TaskStatus::ready);
+        QCOMPARE(w.view->sidebar()->list()->model()->rowCount(), 1);
+        QCOMPARE(w.view->sidebar()->list()->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Kitchen Renovation"));
+        w.shoot(QStringLiteral("main-first-launch"));
+        QApplication::setPalette(darkPalette());
+        w.shoot(QStringLiteral("main-first-launch-dark"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+
+    void listOrders_areScreenshot()
+    {
+        Window w;
+        w.ui->setSelection(4);
+        for (TaskListOrder order : allTaskListOrders) {
+            w.ui->setListOrder(order);
+            w.shoot(QStringLiteral("main-list-") + text(order).toLower().replace(u' ', u'-'));
+        }
+    }
+
+    void emptyFolder_showsNoProjects()
+    {
+        Window w([](Sandbox &s) { QDir().mkpath(s.documentsFolder()); });
+        auto *page = qobject_cast<EmptyState *>(w.currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("No Projects in This Folder"));
+        QCOMPARE(w.view->windowTitle(), QStringLiteral("Corvane"));
+        w.shoot(QStringLiteral("main-empty-folder"));
+
+        // "New Project…" opens the sheet; creating the project shows it.
+        QPushButton *create = page->findChild<QPushButton *>();
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY(w.view->editorSheet() && w.view->editorSheet()->isVisible());
+        QTest::keyClicks(w.view->editorSheet()->nameField(), QStringLiteral("  Garden  "));
+        QTest::keyClick(w.view->editorSheet()->nameField(), Qt::Key_Return);
+        QTRY_VERIFY(!w.view->editorSheet());
+        QCOMPARE(w.store->library().current()->name, QStringLiteral("Garden"));
+        QVERIFY(QFile::exists(w.sandbox.documentsFolder() + QStringLiteral("/Garden.corvane")));
+    }
+
+    void failedFolder_showsUnavailable()
+    {
+        Window w([](Sandbox &s) {
+            s.settings->setValue(FolderPreferences::locationKey, QStringLiteral("custom"));
+            s.settings->setValue(FolderPreferences::customBookmarkKey, QByteArray("gone"));
+        });
+        QVERIFY(w.store->loadFailed());
+        // The load failure is reported once, in the alert.
+        QMessageBox *alert = waitForBox(w.view.get(), QStringLiteral("errorAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(),
+                 QStringLiteral("The project folder is unavailable. Choose a folder in Settings → Files."));
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Corvane"));
+        w.shoot(QStringLiteral("main-error-alert"));
+        alert->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!w.store->error());
+        auto *page = qobject_cast<EmptyState *>(w.currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Project Folder Unavailable"));
+        w.shoot(QStringLiteral("main-folder-unavailable"));
+    }
+
+    void editorSheet_isScreenshotAndTheAlertWaitsForIt()
+    {
+        Window w;
+        w.view->commandAction(LumoCommand::newTask)->trigger();
+        QTRY_VERIFY(w.view->editorSheet() && w.view->editorSheet()->isVisible());
+        EditorSheet *sheet = w.view->editorSheet();
+        QVERIFY(!sheet->confirmButton()->isEnabled());
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Order tiles"));
+        QVERIFY(sheet->confirmButton()->isEnabled());
+        w.shoot(QStringLiteral("main-editor-sheet"));
+
+        // A failure while the sheet is up shows in the sheet, not in an alert.
+        w.store->setError(QStringLiteral("Something went wrong."));
+        QApplication::processEvents();
+        QVERIFY(!w.view->alert());
+        QVERIFY(sheet->errorLabel()->isVisible());
+        QCOMPARE(sheet->errorLabel()->text(), QStringLiteral("Something went wrong."));
+        w.shoot(QStringLiteral("main-editor-sheet-error"));
+
+        // Cancel clears the message, so no alert follows.
+        sheet->reject();
+        QTRY_VERIFY(!w.view->editorSheet());
+        QVERIFY(!w.store->error());
+        QVERIFY(!w.view->alert());
+    }
+
+    void openingWhileTheSheetIsUp_waitsAndReports()
+    {
+        Window w;
+        w.view->commandAction(LumoCommand::newTask)->trigger();
+        QTRY_VERIFY(w.view->editorSheet());
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(w.sandbox.path(QStringLiteral("Elsewhere")), other);
+        w.view->openProject(url);
+        QCOMPARE(w.store->error().value_or(QString()),
+                 QStringLiteral("Finish the current action before opening another project."));
+        QVERIFY(!w.view->alert());
+        w.view->editorSheet()->reject();
+        // Cancel clears the error too; the project was not opened.
+        QTRY_VERIFY(!w.view->editorSheet());
+        QCOMPARE(w.store->library().current()->name, QStringLiteral("Kitchen Renovation"));
+    }
+
+    void confirmedTaskDeletion_removesTheTaskFromTheFile()
+    {
+        Window w;
+        w.selectTask(2);
+        QVERIFY(w.view->commandAction(LumoCommand::deleteTask)->isEnabled());
+        w.view->commandAction(LumoCommand::deleteTask)->trigger();
+        QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete “Buy Materials”?"));
+        QCOMPARE(box->informativeText(),
+                 QStringLiteral("This will also remove 3 dependencies. Other tasks will be kept."));
+        w.shoot(QStringLiteral("main-confirm-delete"));
+        box->findChild<QPushButton *>(QStringLiteral("confirmDestructive"))->click();
+        QTRY_VERIFY(!w.ui->taskDeletion());
+        const Project onDisk = ProjectFiles::decode(readBytes(w.store->fileURL().toLocalFile()));
+        QVERIFY(!onDisk.graph.task(2));
+        QCOMPARE(onDisk.graph.links.size(), 4);
+        QCOMPARE(w.view->undoStack()->undoText(), QStringLiteral("Delete Task"));
+        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo Delete Task"));
+    }
+
+    void cancelledDeletion_keepsTheTask()
+    {
+        Window w;
+        w.selectTask(2);
+        w.view->commandAction(LumoCommand::deleteTask)->trigger();
+        QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!w.ui->taskDeletion());
+        QVERIFY(w.store->library().current()->graph.task(2));
+    }
+
+    void externalRewrite_thenEdit_showsHasChanged()
+    {
+        Window w;
+        const QString path = w.store->fileURL().toLocalFile();
+        Project theirs = *w.store->library().current();
+        theirs.graph.tasks[0].title = QStringLiteral("Changed in another program");
+        const QByteArray theirBytes = ProjectFiles::encode(theirs);
+        writeBytes(path, theirBytes);
+
+        w.selectTask(3);
+        w.view->commandAction(LumoCommand::toggleCompletion)->trigger();
+        QMessageBox *alert = waitForBox(w.view.get(), QStringLiteral("errorAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(),
+                 QStringLiteral("“Kitchen Renovation.corvane” has changed. Reload the project and try again."));
+        QCOMPARE(readBytes(path), theirBytes);
+        alert->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!w.store->error());
+
+        // Refresh Folder picks up their version; then edits work again.
+        w.view->commandAction(LumoCommand::refreshFolder)->trigger();
+        QCOMPARE(w.store->library().current()->graph.tasks[0].title, QStringLiteral("Changed in another program"));
+        w.view->commandAction(LumoCommand::toggleCompletion)->trigger();
+        QVERIFY(ProjectFiles::decode(readBytes(path)).graph.task(3)->done);
+    }
+
+    void menus_followTheCatalogue()
+    {
+        Window w;
+        QStringList menus;
+        for (QAction *menu : w.view->menuBar()->actions())
+            menus.append(menu->text());
+        QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
+                                     QStringLiteral("&Task"), QStringLiteral("&Help")}));
+        QCOMPARE(w.view->commandAction(LumoCommand::newTask)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QVERIFY(w.view->commandAction(LumoCommand::list)->isChecked());
+        QVERIFY(w.view->commandAction(LumoCommand::allTasks)->isChecked());
+        QCOMPARE(w.view->commandAction(LumoCommand::inspector)->text(), QStringLiteral("Show Inspector"));
+        w.view->commandAction(LumoCommand::inspector)->trigger();
+        QCOMPARE(w.view->commandAction(LumoCommand::inspector)->text(), QStringLiteral("Hide Inspector"));
+        QVERIFY(w.view->inspectorColumn()->isVisible());
+
+        // Choosing the checked List item again keeps it checked.
+        w.view->commandAction(LumoCommand::list)->trigger();
+        QVERIFY(w.view->commandAction(LumoCommand::list)->isChecked());
+
+        w.ui->setProgressEnabled(false);
+        QVERIFY(!w.view->commandAction(LumoCommand::inProgress)->isVisible());
+    }
+
+    void switchingProjects_clearsFilterSelectionAndDraft()
+    {
+        Window w;
+        QVERIFY(w.store->createProject(QStringLiteral("Second"), Graph::demo()));
+        const QUuid second = *w.store->library().selected;
+        w.store->selectProject(w.store->library().projects[0].id);
+        w.ui->setFilter(TaskStatus::ready);
+        w.ui->setSelection(3);
+        w.ui->setQuickDraft(QStringLiteral("half typed"));
+        w.view->commandAction(LumoCommand::refreshFolder)->trigger(); // same project, same file
+        QCOMPARE(w.ui->filter(), std::optional(TaskStatus::ready));
+        QCOMPARE(w.ui->selection(), std::optional<TaskID>(3));
+        w.store->selectProject(second);
+        QVERIFY(!w.ui->filter());
+        QVERIFY(!w.ui->selection());
+        QVERIFY(w.ui->quickDraft().isEmpty());
+    }
+
+    void mapAndBoard_withEverythingFiltered_showNoMatchingTasks()
+    {
+        Window w;
+        w.ui->setMode(Mode::board);
+        w.ui->setFilter(TaskStatus::inProgress);
+        auto *page = qobject_cast<EmptyState *>(w.currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("No Matching Tasks"));
+        auto *button = page->findChild<QPushButton *>(QStringLiteral("noTasksButton"));
+        QCOMPARE(button->text(), QStringLiteral("Show All Tasks"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!w.ui->filter());
+    }
+
+    void importFile_createsAProjectNamedAfterTheFile()
+    {
+        Window w;
+        const QString path = w.sandbox.path(QStringLiteral("Plan.json"));
+        writeBytes(path, encodeGraphJson(Graph::demo()));
+        w.view->importFile(QUrl::fromLocalFile(path));
+        QCOMPARE(w.store->library().current()->name, QStringLiteral("Plan"));
+        writeBytes(path, "[]");
+        w.view->importFile(QUrl::fromLocalFile(path));
+        QVERIFY(w.store->error().value_or(QString()).startsWith(QStringLiteral("Couldn’t import the project.\n")));
+    }
+
+    void openPanel_opensAChosenFile()
+    {
+        Window w;
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(w.sandbox.path(QStringLiteral("Elsewhere")), other);
+        w.view->commandAction(LumoCommand::openProject)->trigger();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.view->fileDialog()) && dialog->isVisible());
+        dialog->selectUrl(url);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_COMPARE(w.store->library().selected, std::optional<QUuid>(other.id));
+        QVERIFY(!w.ui->opening());
+        QCOMPARE(w.store->location(), LibraryLocation::custom);
+    }
+
+    void sidebar_showsCountsAndIssues()
+    {
+        Window w([](Sandbox &s) {
+            writeProject(s.documentsFolder(), makeProject(QStringLiteral("Five"), 5));
+            writeProject(s.documentsFolder(), makeProject(QStringLiteral("Zero"), 0));
+            writeBytes(s.documentsFolder() + QStringLiteral("/Broken.corvane"), "{");
+        });
+        QPushButton *issues = w.view->sidebar()->issuesButton();
+        QVERIFY(issues->isVisible());
+        w.shoot(QStringLiteral("main-sidebar-issues"));
+        QTest::mouseClick(issues, Qt::LeftButton);
+        QMessageBox *alert = waitForBox(w.view.get(), QStringLiteral("errorAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(),
+                 QStringLiteral("“Broken.corvane” — The file does not contain a valid Corvane project."));
+        alert->button(QMessageBox::Ok)->click();
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "tst_contentview.moc"

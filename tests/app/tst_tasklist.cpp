@@ -1,0 +1,718 @@
+#include "../commands/CommandsFixture.h"
+#include "app/EmptyState.h"
+#include "app/TaskListBar.h"
+#include "app/TaskListModel.h"
+#include "app/TaskRowDelegate.h"
+#include "app/TaskViews.h"
+#include "documents/ProjectFiles.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(30, 30, 32);
+    const QColor base(36, 36, 38);
+    const QColor text(235, 235, 240);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(58, 58, 60));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Light, QColor(70, 70, 72));
+    palette.setColor(QPalette::Midlight, QColor(60, 60, 62));
+    palette.setColor(QPalette::Mid, QColor(45, 45, 47));
+    palette.setColor(QPalette::Dark, QColor(20, 20, 22));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
+    return palette;
+}
+
+Project projectOnDisk(const Workspace &store)
+{
+    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
+}
+
+QList<TaskID> ids(const QList<TaskItem> &tasks)
+{
+    QList<TaskID> result;
+    for (const TaskItem &task : tasks)
+        result.append(task.id);
+    return result;
+}
+
+// A window holding the list for the sample project "Kitchen Renovation".
+struct ListFixture : CommandsFixture {
+    QWidget window;
+    QVBoxLayout *layout = new QVBoxLayout(&window);
+    TaskViews *views = nullptr;
+
+    ListFixture()
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(640, 460);
+        build();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    // A new list for the current project, as the main window builds one when the project changes.
+    void build()
+    {
+        delete views;
+        views = new TaskViews(store, ui, environment, &window);
+        layout->addWidget(views);
+        views->show();
+    }
+
+    QAbstractItemView *list() const { return views->listView(); }
+    TaskListModel *model() const { return views->listModel(); }
+    TaskRowDelegate *delegate() const { return static_cast<TaskRowDelegate *>(list()->itemDelegate()); }
+    QLineEdit *field() const { return views->bar()->field(); }
+    QModelIndex indexOf(TaskID id) const { return model()->index(model()->rowOf(id)); }
+    QPoint partCenter(TaskID id, TaskRowDelegate::Part part) const
+    {
+        return delegate()->partRect(indexOf(id), part).center();
+    }
+    void clickRow(TaskID id, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers,
+                          partCenter(id, TaskRowDelegate::Part::title));
+    }
+    QList<TaskID> orderOnDisk() const { return ids(projectOnDisk(store).graph.tasks); }
+    void screenshot(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
+        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
+    }
+    // Drops the rows at the given offsets on a point of the list, as the end of a drag does.
+    void dropRows(const QList<int> &offsets, const QPoint &at)
+    {
+        QModelIndexList indexes;
+        for (int offset : offsets)
+            indexes.append(model()->index(offset));
+        std::unique_ptr<QMimeData> payload(model()->mimeData(indexes));
+        QVERIFY(payload);
+        // Enter and move first: the application delivers the drop to the widget that accepted them.
+        QDragEnterEvent enter(at, Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &drop);
+    }
+};
+
+// Sets a palette on the application for one screenshot and puts the old one back.
+class PaletteScope {
+public:
+    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+    }
+    ~PaletteScope()
+    {
+        QApplication::setPalette(m_saved);
+        QApplication::processEvents();
+    }
+
+private:
+    QPalette m_saved;
+};
+
+} // namespace
+
+class TaskListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
+    void quickAdd_typedTitle_addsTrimmedTaskAndUndoRemovesIt()
+    {
+        ListFixture f;
+        // Nothing is selected, so the field takes the focus when the bar is first shown.
+        QVERIFY(f.field()->hasFocus());
+        QVERIFY(f.ui.quickAddFocused());
+        Graph expected = f.project().graph;
+        const TaskID id = expected.add(QStringLiteral("Paint walls"));
+
+        QTest::keyClicks(f.field(), QStringLiteral("  Paint walls  "));
+        QCOMPARE(f.ui.quickDraft(), QStringLiteral("  Paint walls  "));
+        QVERIFY(f.views->bar()->addButton()->isEnabled());
+        QTest::keyClick(f.field(), Qt::Key_Return);
+
+        const Project saved = projectOnDisk(f.store);
+        QCOMPARE(saved.graph.tasks.size(), expected.tasks.size());
+        QCOMPARE(saved.graph.tasks.last(), expected.tasks.last());
+        QCOMPARE(saved.graph.tasks.last().title, QStringLiteral("Paint walls"));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(id));
+        QVERIFY(f.list()->selectionModel()->isSelected(f.indexOf(id)));
+        QCOMPARE(f.field()->text(), QString());
+        QCOMPARE(f.ui.quickDraft(), QString());
+        QVERIFY(f.field()->hasFocus());
+        QVERIFY(!f.views->bar()->addButton()->isEnabled());
+
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Add Task"));
+        f.stack.undo();
+        QVERIFY(!projectOnDisk(f.store).graph.task(id));
+        QCOMPARE(f.model()->rowOf(id), -1);
+    }
+
+    void quickAdd_buttonAddsToo()
+    {
+        ListFixture f;
+        QTest::keyClicks(f.field(), QStringLiteral("Order tiles"));
+        QTest::mouseClick(f.views->bar()->addButton(), Qt::LeftButton);
+        QCOMPARE(projectOnDisk(f.store).graph.tasks.last().title, QStringLiteral("Order tiles"));
+        QVERIFY(f.field()->hasFocus());
+        QCOMPARE(f.field()->text(), QString());
+    }
+
+    void quickAdd_onlySpaces_addsNothingAndKeepsTextAndFocus()
+    {
+        ListFixture f;
+        const QByteArray before = readBytes(f.store.fileURL().toLocalFile());
+        QTest::keyClicks(f.field(), QStringLiteral("   "));
+        QVERIFY(!f.views->bar()->addButton()->isEnabled());
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QCOMPARE(readBytes(f.store.fileURL().toLocalFile()), before);
+        QCOMPARE(f.field()->text(), QStringLiteral("   "));
+        QVERIFY(f.field()->hasFocus());
+        QVERIFY(f.ui.quickAddFocused());
+        QCOMPARE(f.stack.count(), 0);
+    }
+
+    void quickAddField_escapeDropsFocusAndRemovalClearsFlag()
+    {
+        ListFixture f;
+        QVERIFY(f.ui.quickAddFocused());
+        QTest::keyClick(f.field(), Qt::Key_Escape);
+        QVERIFY(!f.field()->hasFocus());
+        QVERIFY(!f.ui.quickAddFocused());
+        // A click anywhere in the box gives the field the focus back.
+        QWidget *box = f.views->bar()->findChild<QWidget *>(QStringLiteral("quickAddBox"));
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QVERIFY(f.field()->hasFocus());
+        QVERIFY(f.ui.quickAddFocused());
+        delete f.views;
+        f.views = nullptr;
+        QVERIFY(!f.ui.quickAddFocused());
+    }
+
+    void quickAddField_withSelection_doesNotTakeFocusOnFirstShow()
+    {
+        ListFixture f;
+        f.ui.setSelection(3);
+        f.build();
+        QVERIFY(!f.field()->hasFocus());
+        QVERIFY(!f.ui.quickAddFocused());
+    }
+
+    void draft_isSharedWithWindowState()
+    {
+        ListFixture f;
+        f.ui.setQuickDraft(QStringLiteral("From elsewhere"));
+        QCOMPARE(f.field()->text(), QStringLiteral("From elsewhere"));
+        QVERIFY(f.views->bar()->addButton()->isEnabled());
+    }
+
+    void orderPicker_setsListOrder()
+    {
+        ListFixture f;
+        QComboBox *picker = f.views->bar()->orderPicker();
+        QCOMPARE(picker->accessibleName(), QStringLiteral("List Order"));
+        QCOMPARE(picker->toolTip(), QStringLiteral("List Order"));
+        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->itemText(0), QStringLiteral("Manual"));
+        QCOMPARE(picker->itemText(1), QStringLiteral("By Status"));
+        QCOMPARE(picker->itemText(2), QStringLiteral("By Dependencies"));
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(f.ui.listOrder(), TaskListOrder::status);
+        f.ui.setListOrder(TaskListOrder::dependencies);
+        QCOMPARE(picker->currentIndex(), 2);
+    }
+
+    void checkbox_click_togglesTaskOnDiskAndKeepsSelection()
+    {
+        ListFixture f;
+        QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
+                          f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QVERIFY(projectOnDisk(f.store).graph.task(3)->done);
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Change Task Status"));
+        QVERIFY(!f.ui.selection());
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
+                          f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
+    }
+
+    void returnKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+        QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    }
+
+    void returnKey()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, edits);
+        ListFixture f;
+        f.clickRow(3);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+        QVERIFY(f.list()->hasFocus());
+        QVERIFY(!f.ui.quickAddFocused());
+        QTest::keyClick(f.list(), Qt::Key(key), modifiers);
+        QCOMPARE(f.ui.inspector(), edits);
+        QCOMPARE(f.ui.titleFocusRequest(), edits ? std::optional<TaskID>(3) : std::nullopt);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+    }
+
+    void returnKey_whileSheetIsUp_doesNothing()
+    {
+        ListFixture f;
+        f.clickRow(3);
+        f.ui.setEditor(Editor::newTask());
+        QTest::keyClick(f.list(), Qt::Key_Return);
+        QVERIFY(!f.ui.inspector());
+        QVERIFY(!f.ui.titleFocusRequest());
+    }
+
+    void doubleClick_editsTask()
+    {
+        ListFixture f;
+        QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(4, TaskRowDelegate::Part::title));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(4));
+        QVERIFY(f.ui.inspector());
+        QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(4));
+    }
+
+    void contextMenu_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("edit") << QStringLiteral("editTaskAction");
+        QTest::newRow("delete") << QStringLiteral("deleteTaskAction");
+    }
+
+    void contextMenu()
+    {
+        QFETCH(QString, action);
+        ListFixture f;
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *entry : menu->actions())
+                shown.append(entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            if (QAction *chosen = menu->findChild<QAction *>(action))
+                chosen->trigger();
+            menu->close();
+        });
+        const QPoint at = f.partCenter(5, TaskRowDelegate::Part::title);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.list()->viewport(), &event);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        if (action == u"editTaskAction") {
+            QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
+            QVERIFY(f.ui.inspector());
+            QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(5));
+        } else {
+            QVERIFY(f.ui.taskDeletion());
+            QCOMPARE(f.ui.taskDeletion()->task.id, 5);
+        }
+    }
+
+    void contextMenu_onEmptySpace_showsNoMenu()
+    {
+        ListFixture f;
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+        });
+        const QPoint at(20, f.list()->viewport()->height() - 5);
+        QVERIFY(!f.list()->indexAt(at).isValid());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.list()->viewport(), &event);
+        QApplication::processEvents();
+        QVERIFY(!menuShown);
+    }
+
+    void rows_showPartsByOrder_data()
+    {
+        QTest::addColumn<TaskListOrder>("order");
+        QTest::addColumn<bool>("handle");
+        QTest::addColumn<bool>("label");
+        QTest::addColumn<QList<TaskID>>("rows"); // 0 stands for a heading
+        QTest::newRow("manual") << TaskListOrder::manual << true << true << QList<TaskID>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("by status") << TaskListOrder::status << false << false
+                                   << QList<TaskID>{0, 3, 4, 0, 5, 6, 7, 0, 1, 2};
+        QTest::newRow("by dependencies") << TaskListOrder::dependencies << false << true
+                                         << QList<TaskID>{1, 2, 3, 4, 5, 6, 7};
+    }
+
+    void rows_showPartsByOrder()
+    {
+        QFETCH(TaskListOrder, order);
+        QFETCH(bool, handle);
+        QFETCH(bool, label);
+        QFETCH(QList<TaskID>, rows);
+        ListFixture f;
+        f.ui.setListOrder(order);
+        QList<TaskID> shown;
+        for (const TaskListRow &row : f.model()->rows())
+            shown.append(row.heading ? 0 : row.task.id);
+        QCOMPARE(shown, rows);
+        const QModelIndex index = f.indexOf(4);
+        QCOMPARE(!f.delegate()->partRect(index, TaskRowDelegate::Part::handle).isEmpty(), handle);
+        QCOMPARE(!f.delegate()->partRect(index, TaskRowDelegate::Part::label).isEmpty(), label);
+        QCOMPARE(bool(f.model()->flags(index) & Qt::ItemIsDragEnabled), order == TaskListOrder::manual);
+        QCOMPARE(f.list()->dragEnabled(), order == TaskListOrder::manual);
+    }
+
+    void byStatus_headingsCountAndCannotBeSelected()
+    {
+        ListFixture f;
+        f.store.updateTask(4, QStringLiteral("Edit Task"), [](TaskItem &task) { task.inProgress = true; });
+        f.ui.setListOrder(TaskListOrder::status);
+        QStringList headings;
+        for (const TaskListRow &row : f.model()->rows()) {
+            if (row.heading)
+                headings.append(text(row.status) + u' ' + QString::number(row.count));
+        }
+        QCOMPARE(headings, (QStringList{QStringLiteral("Ready 1"), QStringLiteral("In Progress 1"),
+                                        QStringLiteral("Blocked 3"), QStringLiteral("Done 2")}));
+        QCOMPARE(f.model()->flags(f.model()->index(0)) & Qt::ItemIsSelectable, Qt::ItemFlags());
+
+        // Clicking a heading selects nothing; the keyboard steps over headings.
+        f.clickRow(3);
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.list()->visualRect(f.model()->index(0)).center());
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(4));
+        QTest::keyClick(f.list(), Qt::Key_Up);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+        QTest::keyClick(f.list(), Qt::Key_Up);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+
+        // Without progress tracking there is no In Progress section.
+        f.ui.setProgressEnabled(false);
+        headings.clear();
+        for (const TaskListRow &row : f.model()->rows()) {
+            if (row.heading)
+                headings.append(text(row.status) + u' ' + QString::number(row.count));
+        }
+        QCOMPARE(headings, (QStringList{QStringLiteral("Ready 2"), QStringLiteral("Blocked 3"),
+                                        QStringLiteral("Done 2")}));
+    }
+
+    void relationLines_followUnfinishedTasks()
+    {
+        ListFixture f;
+        // 5 waits for 3; 3 is required by 5; a done task shows no "Waiting for" line.
+        f.store.modify(QStringLiteral("Add Dependency"), [](Graph &graph) { graph.connect(1, 7); });
+        auto row = [&](TaskID id) { return f.model()->row(f.model()->rowOf(id)); };
+        QCOMPARE(row(5).waitingFor, QStringLiteral("Waiting for: Remove Old Cabinets"));
+        QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Install Cabinets, Connect Appliances"));
+        QCOMPARE(row(2).requiredBy, QStringLiteral("Required by: Remove Old Cabinets, Rewire the Kitchen"));
+        QCOMPARE(row(1).requiredBy, QStringLiteral("Required by: Clean the Kitchen"));
+        QCOMPARE(row(7).requiredBy, QString());
+        f.store.toggle(5);
+        QCOMPARE(row(5).waitingFor, QString());
+        QCOMPARE(row(3).requiredBy, QString());
+        QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Connect Appliances"));
+    }
+
+    void relationLines_missingPrerequisite_addsNoTitle()
+    {
+        Graph graph;
+        graph.add(QStringLiteral("Lone"));
+        graph.add(QStringLiteral("Other"));
+        graph.links.append({99, 1});
+        graph.links.append({2, 1});
+        const TaskPresentation presentation(graph, std::nullopt, true);
+        const QList<TaskListRow> rows = makeTaskListRows(presentation, graph.tasks, TaskListOrder::manual);
+        QCOMPARE(rows[0].status, TaskStatus::blocked);
+        QCOMPARE(rows[0].waitingFor, QStringLiteral("Waiting for: Other"));
+        graph.links.removeLast();
+        const QList<TaskListRow> alone =
+            makeTaskListRows(TaskPresentation(graph, std::nullopt, true), graph.tasks, TaskListOrder::manual);
+        QCOMPARE(alone[0].status, TaskStatus::blocked);
+        QCOMPARE(alone[0].waitingFor, QString());
+    }
+
+    void filterHidingAll_showsPlaceholderAndShowAllTasksListsThemAgain()
+    {
+        ListFixture f;
+        f.ui.setFilter(TaskStatus::inProgress);
+        QVERIFY(f.views->placeholder()->isVisible());
+        QVERIFY(!f.list()->isVisible());
+        QCOMPARE(f.views->placeholder()->title(), QStringLiteral("No Matching Tasks"));
+        auto *button = f.views->placeholder()->findChild<QPushButton *>(QStringLiteral("showAllTasksButton"));
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("Show All Tasks"));
+        f.screenshot(QStringLiteral("list-empty-filter"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!f.ui.filter());
+        QVERIFY(f.list()->isVisible());
+        QCOMPARE(f.model()->rowCount(), 7);
+    }
+
+    void projectWithoutTasks_showsPlaceholderWithoutButton()
+    {
+        ListFixture f;
+        QVERIFY(f.store.createProject(QStringLiteral("Empty"), Graph{}));
+        f.build();
+        QVERIFY(f.views->placeholder()->isVisible());
+        QCOMPARE(f.views->placeholder()->title(), QStringLiteral("No Tasks in This Project"));
+        auto *button = f.views->placeholder()->findChild<QPushButton *>(QStringLiteral("showAllTasksButton"));
+        QVERIFY(button && !button->isVisible());
+    }
+
+    void selection_followsWindowStateAndInspectorRules()
+    {
+        ListFixture f;
+        f.ui.setSelection(6);
+        QVERIFY(f.list()->selectionModel()->isSelected(f.indexOf(6)));
+        // The inspector open, a filter hiding the selected task: the list shows no selection
+        // and the task stays selected.
+        f.ui.setInspector(true);
+        f.ui.setFilter(TaskStatus::ready);
+        QVERIFY(!f.list()->selectionModel()->hasSelection());
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(6));
+        f.ui.setFilter(std::nullopt);
+        QVERIFY(f.list()->selectionModel()->isSelected(f.indexOf(6)));
+
+        // Deselecting a listed task clears the selection, inspector or not.
+        f.clickRow(6, Qt::ControlModifier);
+        QVERIFY(!f.ui.selection());
+        f.ui.setInspector(false);
+        f.clickRow(5);
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
+        f.clickRow(5, Qt::ControlModifier);
+        QVERIFY(!f.ui.selection());
+    }
+
+    void dragInManualOrder_movesTaskInFile()
+    {
+        ListFixture f;
+        // Row 0 dropped on the lower half of row 2 lands after it.
+        const QRect third = f.list()->visualRect(f.model()->index(2));
+        f.dropRows({0}, QPoint(third.center().x(), third.bottom() - 2));
+        QCOMPARE(f.orderOnDisk(), (QList<TaskID>{2, 3, 1, 4, 5, 6, 7}));
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Move Task"));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(1));
+        QCOMPARE(ids(f.views->tasks()), (QList<TaskID>{2, 3, 1, 4, 5, 6, 7}));
+
+        // Dropped on empty space below the rows: to the end.
+        f.dropRows({0}, QPoint(20, f.list()->viewport()->height() - 3));
+        QCOMPARE(f.orderOnDisk(), (QList<TaskID>{3, 1, 4, 5, 6, 7, 2}));
+
+        // Onto its own place: no change, no undo step.
+        const int steps = f.stack.count();
+        const QRect first = f.list()->visualRect(f.model()->index(0));
+        f.dropRows({0}, QPoint(first.center().x(), first.top() + 2));
+        QCOMPARE(f.stack.count(), steps);
+    }
+
+    void drag_inOtherOrders_isRefused()
+    {
+        ListFixture f;
+        f.ui.setListOrder(TaskListOrder::dependencies);
+        const QByteArray before = readBytes(f.store.fileURL().toLocalFile());
+        std::unique_ptr<QMimeData> payload(f.model()->mimeData({f.model()->index(0)}));
+        QVERIFY(!f.model()->canDropMimeData(payload.get(), Qt::MoveAction, 2, 0, {}));
+        const QRect third = f.list()->visualRect(f.model()->index(2));
+        f.dropRows({0}, QPoint(third.center().x(), third.bottom() - 2));
+        QCOMPARE(readBytes(f.store.fileURL().toLocalFile()), before);
+    }
+
+    void listBuiltForAnotherProject_ignoresDrops()
+    {
+        ListFixture f;
+        const QUrl sampleFile = f.store.fileURL();
+        const QByteArray sampleBytes = readBytes(sampleFile.toLocalFile());
+        Graph graph;
+        graph.add(QStringLiteral("First"));
+        graph.add(QStringLiteral("Second"));
+        graph.add(QStringLiteral("Third"));
+        QVERIFY(f.store.createProject(QStringLiteral("Other"), graph));
+        QVERIFY(f.store.currentOrEmpty().id != f.views->projectID());
+        const QByteArray otherBytes = readBytes(f.store.fileURL().toLocalFile());
+
+        const QRect last = f.list()->visualRect(f.model()->index(2));
+        f.dropRows({0}, QPoint(last.center().x(), last.bottom() - 2));
+        QCOMPARE(readBytes(f.store.fileURL().toLocalFile()), otherBytes);
+        QCOMPARE(readBytes(sampleFile.toLocalFile()), sampleBytes);
+        QVERIFY(!f.views->dropRows({0}, 3));
+
+        // A list built for it takes the drop.
+        f.build();
+        QVERIFY(f.views->dropRows({0}, 3));
+        QCOMPARE(f.orderOnDisk(), (QList<TaskID>{2, 3, 1}));
+    }
+
+    void drop_fromAnotherList_isRefused()
+    {
+        ListFixture f;
+        TaskListModel other;
+        other.setRows(TaskListOrder::manual, f.model()->rows());
+        std::unique_ptr<QMimeData> payload(other.mimeData({other.index(0)}));
+        QVERIFY(!f.model()->canDropMimeData(payload.get(), Qt::MoveAction, 3, 0, {}));
+        QVERIFY(!f.model()->dropMimeData(payload.get(), Qt::MoveAction, 3, 0, {}));
+        QCOMPARE(f.stack.count(), 0);
+    }
+
+    void accessibility_namesRowsAndOffersActions()
+    {
+        ListFixture f;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.list());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 7);
+        QAccessibleInterface *row = list->child(f.model()->rowOf(3));
+        QVERIFY(row);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Remove Old Cabinets"));
+        QCOMPARE(list->indexOfChild(row), f.model()->rowOf(3));
+        QAccessibleActionInterface *actions = row->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), (QStringList{QStringLiteral("Edit"), QStringLiteral("Delete Task")}));
+
+        QCOMPARE(row->childCount(), 1);
+        QAccessibleInterface *checkbox = row->child(0);
+        QCOMPARE(checkbox->role(), QAccessible::CheckBox);
+        QCOMPARE(checkbox->text(QAccessible::Name), QStringLiteral("Completed — Remove Old Cabinets"));
+        QVERIFY(!checkbox->state().checked);
+        checkbox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(projectOnDisk(f.store).graph.task(3)->done);
+        QVERIFY(checkbox->state().checked);
+
+        actions->doAction(QStringLiteral("Delete Task"));
+        QVERIFY(f.ui.taskDeletion());
+        QCOMPARE(f.ui.taskDeletion()->task.id, 3);
+        f.ui.setTaskDeletion(std::nullopt);
+        actions->doAction(QStringLiteral("Edit"));
+        QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(3));
+
+        f.ui.setListOrder(TaskListOrder::status);
+        QAccessibleInterface *heading = list->child(0);
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("Ready, 2"));
+    }
+
+    void toolTips_namePartsOfTheRow()
+    {
+        ListFixture f;
+        const QModelIndex index = f.indexOf(5);
+        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Part::title), QStringLiteral("Install Cabinets"));
+        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Part::waitingFor),
+                 QStringLiteral("Waiting for: Remove Old Cabinets"));
+        QVERIFY(f.delegate()->toolTip(index, TaskRowDelegate::Part::handle).startsWith(u"Drag to reorder or use "));
+        QCOMPARE(f.delegate()->partAt(index, f.partCenter(5, TaskRowDelegate::Part::label)),
+                 TaskRowDelegate::Part::label);
+    }
+
+    void screenshots()
+    {
+        ListFixture f;
+        f.store.updateTask(4, QStringLiteral("Edit Task"), [](TaskItem &task) {
+            task.note = QStringLiteral("Call the electrician about the new outlets by the window, the island and "
+                                       "the range hood before the walls are closed.");
+        });
+        f.store.updateTask(6, QStringLiteral("Edit Task"), [](TaskItem &task) { task.inProgress = true; });
+        f.ui.setSelection(3);
+        f.list()->setFocus();
+        f.screenshot(QStringLiteral("list-manual-light"));
+        {
+            PaletteScope dark(darkPalette());
+            f.screenshot(QStringLiteral("list-manual-dark"));
+        }
+        f.ui.setListOrder(TaskListOrder::status);
+        f.screenshot(QStringLiteral("list-by-status"));
+        f.ui.setListOrder(TaskListOrder::dependencies);
+        f.screenshot(QStringLiteral("list-by-dependencies"));
+        f.ui.setListOrder(TaskListOrder::manual);
+        f.ui.setLinkedHighlight(5);
+        f.screenshot(QStringLiteral("list-linked-highlight"));
+    }
+
+    void largeProject_buildsAndScrollsToSelection()
+    {
+        ListFixture f;
+        Graph graph;
+        constexpr int count = 10000;
+        graph.tasks.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            TaskItem task;
+            task.id = i;
+            task.title = QStringLiteral("Task number %1 of the plan").arg(i);
+            task.x = 28 + (i % 400) * 236;
+            task.y = 28 + (i / 400) * 158;
+            task.done = i % 4 == 0;
+            task.color = QStringLiteral("#6366f1");
+            if (i % 5 == 0)
+                task.note = QStringLiteral("A note about task %1.").arg(i);
+            graph.tasks.append(task);
+            if (i > 1)
+                graph.links.append({i - 1, i});
+        }
+        QVERIFY(f.store.createProject(QStringLiteral("Big"), graph));
+        f.ui.setSelection(9500);
+        f.build();
+        QApplication::processEvents();
+        QCOMPARE(f.model()->rowCount(), count);
+        const QRect viewport = f.list()->viewport()->rect();
+        QVERIFY(viewport.intersects(f.list()->visualRect(f.indexOf(9500))));
+
+        f.ui.setListOrder(TaskListOrder::status);
+        QCOMPARE(f.model()->rowCount(), count + 3);
+        f.ui.setListOrder(TaskListOrder::dependencies);
+        QCOMPARE(f.model()->rowCount(), count);
+        f.list()->scrollToBottom();
+        QVERIFY(!f.window.grab().isNull());
+        QVERIFY(viewport.intersects(f.list()->visualRect(f.model()->index(count - 1))));
+    }
+};
+
+QTEST_MAIN(TaskListTest)
+#include "tst_tasklist.moc"
