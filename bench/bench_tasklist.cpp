@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 using namespace corvane;
@@ -96,6 +95,24 @@ void BM_ListSwitchOrder(benchmark::State &state)
     state.SetLabel(text(from).toStdString() + " -> " + text(to).toStdString());
 }
 
+// The same switches in a List just built, before it has measured any row in the new order.
+void BM_ListSwitchOrderFirstTime(benchmark::State &state)
+{
+    ListWindow list(state.range(0));
+    const TaskListOrder from = orders[state.range(1)];
+    const TaskListOrder to = orders[(state.range(1) + 1) % 3];
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.ui->setListOrder(from);
+        list.build();
+        list.settle();
+        state.ResumeTiming();
+        list.ui->setListOrder(to);
+        list.settle();
+    }
+    state.SetLabel(text(from).toStdString() + " -> " + text(to).toStdString());
+}
+
 // Scrolling one page down (wrapping at the end), including the paint of the newly shown rows.
 void BM_ListScrollPage(benchmark::State &state)
 {
@@ -124,6 +141,10 @@ void BM_ListBuild(benchmark::State &state)
 
 BENCHMARK(BM_ListSwitchOrder)
     ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
+    ->ArgNames({"tasks", "from"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSwitchOrderFirstTime)
+    ->ArgsProduct({{10000}, {0, 1, 2}})
     ->ArgNames({"tasks", "from"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScrollPage)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);

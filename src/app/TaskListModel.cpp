@@ -61,48 +61,68 @@ bool sameRow(const TaskListRow &a, const TaskListRow &b)
 QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
                                     TaskListOrder order)
 {
-    const Graph &graph = presentation.graph();
-    const TaskIndex index(graph.tasks);
+    TaskListRowCache cache;
+    return cache.rows(presentation, tasks, order);
+}
 
+void TaskListRowCache::reset(const TaskPresentation &presentation)
+{
+    m_graph = presentation.graph();
+    m_progressEnabled = presentation.progressEnabled();
+    m_ready = true;
+    m_index = TaskIndex(m_graph.tasks);
+    const size_t count = size_t(m_graph.tasks.size());
+    m_rows.assign(count, std::nullopt);
     // Both directions of every link between existing tasks, by position in the task list.
-    std::vector<std::vector<qsizetype>> prerequisites(size_t(graph.tasks.size()));
-    std::vector<std::vector<qsizetype>> dependents(size_t(graph.tasks.size()));
-    for (const Dependency &link : graph.links) {
-        const qsizetype from = index.indexOf(link.from);
-        const qsizetype to = index.indexOf(link.to);
+    m_prerequisites.assign(count, {});
+    m_dependents.assign(count, {});
+    for (const Dependency &link : std::as_const(m_graph.links)) {
+        const qsizetype from = m_index.indexOf(link.from);
+        const qsizetype to = m_index.indexOf(link.to);
         if (from >= 0 && to >= 0) {
-            prerequisites[size_t(to)].push_back(from);
-            dependents[size_t(from)].push_back(to);
+            m_prerequisites[size_t(to)].push_back(from);
+            m_dependents[size_t(from)].push_back(to);
         }
     }
+    m_waitingTitle = tr("Waiting for");
+    m_requiredTitle = tr("Required by");
+}
 
-    const QString waitingTitle = tr("Waiting for");
-    const QString requiredTitle = tr("Required by");
-    auto taskRow = [&](const TaskItem &task) {
-        TaskListRow row;
-        row.status = presentation.status(task);
-        row.task = task;
-        const qsizetype position = index.indexOf(task.id);
-        if (position >= 0) {
-            if (!task.done)
-                row.waitingFor = relationLine(waitingTitle, prerequisites[size_t(position)], graph.tasks);
-            row.requiredBy = relationLine(requiredTitle, dependents[size_t(position)], graph.tasks);
-        }
-        return row;
-    };
+TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, const TaskItem &task)
+{
+    const qsizetype position = m_index.indexOf(task.id);
+    if (position >= 0 && m_rows[size_t(position)] && m_rows[size_t(position)]->task == task)
+        return *m_rows[size_t(position)];
+    TaskListRow row;
+    row.status = presentation.status(task);
+    row.task = task;
+    if (position >= 0) {
+        if (!task.done)
+            row.waitingFor = relationLine(m_waitingTitle, m_prerequisites[size_t(position)], m_graph.tasks);
+        row.requiredBy = relationLine(m_requiredTitle, m_dependents[size_t(position)], m_graph.tasks);
+        m_rows[size_t(position)] = row;
+    }
+    return row;
+}
+
+QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
+                                          TaskListOrder order)
+{
+    if (!m_ready || presentation.progressEnabled() != m_progressEnabled || presentation.graph() != m_graph)
+        reset(presentation);
 
     QList<TaskListRow> rows;
     if (order != TaskListOrder::status) {
         rows.reserve(tasks.size());
         for (const TaskItem &task : tasks)
-            rows.append(taskRow(task));
+            rows.append(taskRow(presentation, task));
         return rows;
     }
 
     const QList<TaskStatus> statuses = sectionStatuses(presentation.progressEnabled());
     QList<QList<TaskListRow>> sections(statuses.size());
     for (const TaskItem &task : tasks) {
-        TaskListRow row = taskRow(task);
+        TaskListRow row = taskRow(presentation, task);
         const qsizetype section = statuses.indexOf(row.status);
         if (section >= 0)
             sections[section].append(std::move(row));
@@ -167,6 +187,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     const TaskListRow &row = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
+        // Headings have no text of their own to find by typing.
+        return row.heading ? QVariant() : QVariant(row.task.title);
     case Qt::AccessibleTextRole:
         return row.heading ? title(row.status) : row.task.title;
     case TaskIDRole:

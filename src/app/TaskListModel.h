@@ -7,6 +7,8 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -30,6 +32,28 @@ struct TaskListRow {
 // pass over the graph's links, whatever the number of rows.
 QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
                                     TaskListOrder order);
+
+// Builds rows as makeTaskListRows does, keeping each task's row while the graph and the progress
+// switch stay the same, so another order or filter derives nothing again.
+class TaskListRowCache {
+public:
+    QList<TaskListRow> rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks, TaskListOrder order);
+
+private:
+    void reset(const TaskPresentation &presentation);
+    TaskListRow taskRow(const TaskPresentation &presentation, const TaskItem &task);
+
+    bool m_ready = false;
+    Graph m_graph;
+    bool m_progressEnabled = true;
+    TaskIndex m_index;
+    // By position in the graph's task list.
+    std::vector<std::vector<qsizetype>> m_prerequisites;
+    std::vector<std::vector<qsizetype>> m_dependents;
+    std::vector<std::optional<TaskListRow>> m_rows;
+    QString m_waitingTitle;
+    QString m_requiredTitle;
+};
 
 // The list's rows as an item model. Drags carry the dragged row offsets and are only accepted
 // back by the same model, and only in Manual order.

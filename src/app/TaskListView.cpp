@@ -276,7 +276,6 @@ TaskListView::TaskListView(QWidget *parent) : QListView(parent)
     setLayoutMode(QListView::SinglePass);
     setUniformItemSizes(false);
     setWordWrap(false);
-    setMouseTracking(true);
     setDropIndicatorShown(true);
     setDefaultDropAction(Qt::MoveAction);
     setDragDropOverwriteMode(false);

@@ -55,10 +55,15 @@ int statusSlot(TaskStatus status)
     return int(status);
 }
 
+bool hasLineBreaks(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
 // Line breaks as the text layout understands them.
 QString layoutText(const QString &text)
 {
-    if (!text.contains(u'\n') && !text.contains(u'\r'))
+    if (!hasLineBreaks(text))
         return text;
     QString result = text;
     result.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -169,40 +174,34 @@ const TaskRowDelegate::Style &TaskRowDelegate::style() const
 
     Style style;
     style.base = base;
-    style.title = base;
-    style.title.setWeight(QFont::Medium);
-    style.note = scaled(base, 12.0 / 13.0);
-    style.caption = scaled(base, 0.85);
-    style.heading = scaled(base, 12.0 / 13.0);
-    style.heading.setWeight(QFont::DemiBold);
-    style.titleLine = lineHeight(style.title);
-    style.noteLine = lineHeight(style.note);
-    style.captionLine = lineHeight(style.caption);
-    style.headingLine = lineHeight(style.heading);
+    QFont &titleFace = style.fonts[titleFont];
+    titleFace = base;
+    titleFace.setWeight(QFont::Medium);
+    style.fonts[struckTitleFont] = titleFace;
+    style.fonts[struckTitleFont].setStrikeOut(true);
+    style.fonts[noteFont] = scaled(base, 12.0 / 13.0);
+    style.fonts[captionFont] = scaled(base, 0.85);
+    style.fonts[headingFont] = scaled(base, 12.0 / 13.0);
+    style.fonts[headingFont].setWeight(QFont::DemiBold);
+    style.fonts[countFont] = scaled(base, 12.0 / 13.0);
+    style.titleLine = lineHeight(titleFace);
+    style.noteLine = lineHeight(style.fonts[noteFont]);
+    style.captionLine = lineHeight(style.fonts[captionFont]);
+    style.headingLine = lineHeight(style.fonts[headingFont]);
     style.checkbox = 14;
-    style.icon = qMax(10, qRound(QFontMetricsF(style.caption).height()));
-    const QFontMetricsF caption(style.caption);
+    style.icon = qMax(10, qRound(QFontMetricsF(style.fonts[captionFont]).height()));
+    const QFontMetricsF caption(style.fonts[captionFont]);
     for (TaskStatus status : allTaskStatuses)
         style.labelWidth[statusSlot(status)] = style.icon + symbolSpacing + caption.horizontalAdvance(title(status));
     m_style = style;
+    for (auto &advances : m_characterAdvances)
+        advances.fill(-1);
     for (auto &advances : m_advances)
         advances.clear();
     m_wrapped.clear();
+    m_lines.clear();
+    m_heights.clear();
     return m_style;
-}
-
-const QFont &TaskRowDelegate::font(FontRole role) const
-{
-    switch (role) {
-    case titleFont:
-        return m_style.title;
-    case noteFont:
-        return m_style.note;
-    case captionFont:
-    case fontRoles:
-        break;
-    }
-    return m_style.caption;
 }
 
 int TaskRowDelegate::viewWidth() const
@@ -216,6 +215,33 @@ const TaskListRow *TaskRowDelegate::rowAt(const QModelIndex &index) const
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return nullptr;
     return &model->row(index.row());
+}
+
+qreal TaskRowDelegate::estimatedAdvance(FontRole role, const QString &text) const
+{
+    std::array<qreal, measuredCharacters> &advances = m_characterAdvances[role];
+    std::optional<QFontMetricsF> metrics;
+    qreal width = 0;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        int slot = -1;
+        // Latin letters and common punctuation; anything else (other scripts, combining marks,
+        // surrogates, controls) is measured by shaping the whole text.
+        if (code >= 0x20 && code < 0x250 && !(code >= 0x7f && code < 0xa0))
+            slot = code;
+        else if (code >= 0x2000 && code < 0x2070)
+            slot = 0x250 + (code - 0x2000);
+        if (slot < 0)
+            return -1;
+        qreal &advance = advances[size_t(slot)];
+        if (advance < 0) {
+            if (!metrics)
+                metrics.emplace(font(role));
+            advance = metrics->horizontalAdvance(character);
+        }
+        width += advance;
+    }
+    return width;
 }
 
 qreal TaskRowDelegate::advance(FontRole role, const QString &text) const
@@ -235,11 +261,16 @@ int TaskRowDelegate::lineCount(FontRole role, const QString &text, qreal width, 
 {
     if (text.isEmpty())
         return 0;
-    const bool breaks = text.contains(u'\n') || text.contains(u'\r');
-    // Most texts fit on one line; only those that don't are wrapped, once per width.
-    if (!breaks && advance(role, text) <= width)
-        return 1;
-    const WrapKey key{text, int(role), qFloor(width)};
+    if (!hasLineBreaks(text)) {
+        // Most texts fit on one line. Summed character advances leave out kerning, which only
+        // narrows Latin text, so with a little slack they prove the fit without shaping.
+        const qreal estimate = estimatedAdvance(role, text);
+        if (estimate >= 0 && estimate * 1.01 + 1 <= width)
+            return 1;
+        if (advance(role, text) <= width)
+            return 1;
+    }
+    const TextKey key{text, int(role), qFloor(width)};
     const auto found = m_wrapped.constFind(key);
     if (found != m_wrapped.cend())
         return qMin(*found, maxLines);
@@ -262,6 +293,40 @@ int TaskRowDelegate::lineCount(FontRole role, const QString &text, qreal width, 
     lines = qMax(1, lines);
     m_wrapped.insert(key, lines);
     return qMin(lines, maxLines);
+}
+
+void TaskRowDelegate::drawLine(QPainter *painter, FontRole role, const QString &text, const QPointF &topLeft) const
+{
+    // Static text leaves out the font's strike-out line in some paints; the line is drawn here.
+    const FontRole face = role == struckTitleFont ? titleFont : role;
+    // Laid-out lines are kept, so repainting the rows in view shapes no text again.
+    const TextKey key{text, int(face), 0};
+    auto found = m_lines.find(key);
+    if (found == m_lines.end()) {
+        if (m_lines.size() > 4096)
+            m_lines.clear();
+        QStaticText line(text);
+        line.setTextFormat(Qt::PlainText);
+        line.prepare(QTransform(), font(face));
+        found = m_lines.insert(key, line);
+    }
+    painter->setFont(font(face));
+    painter->drawStaticText(topLeft, *found);
+    if (role == struckTitleFont) {
+        const QFontMetricsF metrics(font(face));
+        const qreal thickness = qMax<qreal>(1, metrics.lineWidth());
+        const qreal y = topLeft.y() + metrics.ascent() - metrics.strikeOutPos() - thickness / 2;
+        painter->fillRect(QRectF(topLeft.x(), y, advance(face, text), thickness), painter->pen().color());
+    }
+}
+
+void TaskRowDelegate::drawText(QPainter *painter, FontRole role, const QString &text, const QRectF &rect, int lines,
+                               int lineStep) const
+{
+    if (lines == 1 && !hasLineBreaks(text))
+        drawLine(painter, role, text, rect.topLeft());
+    else
+        drawWrapped(painter, font(role), text, rect, lines, lineStep);
 }
 
 TaskRowDelegate::Geometry TaskRowDelegate::geometry(const TaskListRow &row, TaskListOrder order, qreal width) const
@@ -356,15 +421,31 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
     const TaskListRow *row = rowAt(index);
     if (!row)
         return {};
-    const auto *model = static_cast<const TaskListModel *>(index.model());
+    style();
+    const TaskListOrder order = static_cast<const TaskListModel *>(index.model())->order();
     const int width = viewWidth();
-    return QSize(width, int(geometry(*row, model->order(), width).height));
+    if (row->heading)
+        return QSize(width, int(geometry(*row, order, width).height));
+
+    // Laying out a long list asks for every row's height: a row measured before at this width
+    // with the same texts is not measured again.
+    const std::pair<TaskID, int> key{row->task.id, int(order)};
+    const auto found = m_heights.constFind(key);
+    if (found != m_heights.cend() && found->width == width && found->status == row->status &&
+        found->title == row->task.title && found->note == row->task.note && found->waitingFor == row->waitingFor &&
+        found->requiredBy == row->requiredBy)
+        return QSize(width, found->height);
+    if (m_heights.size() > cacheLimit)
+        m_heights.clear();
+    const int height = int(geometry(*row, order, width).height);
+    m_heights.insert(key,
+                     {width, row->status, row->task.title, row->task.note, row->waitingFor, row->requiredBy, height});
+    return QSize(width, height);
 }
 
-QPixmap TaskRowDelegate::symbol(QStringView name, const QColor &color, int size, qreal ratio) const
+QPixmap TaskRowDelegate::symbol(const char16_t *name, const QColor &color, int size, qreal ratio) const
 {
-    const QString key =
-        name + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(size) + u'|' + QString::number(ratio);
+    const SymbolKey key{name, color.rgba(), size, ratio};
     const auto found = m_symbols.constFind(key);
     if (found != m_symbols.cend())
         return *found;
@@ -403,17 +484,6 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
     const bool selected = option.state & QStyle::State_Selected;
     const bool linked = m_linkedHighlight == row.task.id;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : qApp->devicePixelRatio();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::TextAntialiasing);
-
-    const QRectF band(rowInset - highlightOutset, 1, width - 2 * (rowInset - highlightOutset), g.height - 2);
-    if (linked)
-        LinkedTaskHighlight{highlightRadius}.paint(*painter, band, palette);
-    if (selected) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette.color(group, QPalette::Highlight));
-        painter->drawRoundedRect(band, highlightRadius, highlightRadius);
-    }
 
     // The separator runs under the row, from its leading edge, except next to a highlighted row
     // and above a section heading.
@@ -422,12 +492,19 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         const QItemSelectionModel *selection = m_view->selectionModel();
         const bool nextHighlighted = (selection && selection->isSelected(next)) ||
                                      (m_linkedHighlight && model->row(next.row()).task.id == *m_linkedHighlight);
-        if (!nextHighlighted) {
-            QColor line = palette.color(group, QPalette::Text);
-            line.setAlphaF(0.1f);
-            painter->setPen(QPen(line, 1));
-            painter->drawLine(QPointF(rowInset, g.height - 0.5), QPointF(width - rowInset, g.height - 0.5));
-        }
+        if (!nextHighlighted)
+            painter->fillRect(QRectF(rowInset, g.height - 1, width - 2 * rowInset, 1),
+                              withAlpha(palette.color(group, QPalette::Text), 0.1));
+    }
+
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF band(rowInset - highlightOutset, 1, width - 2 * (rowInset - highlightOutset), g.height - 2);
+    if (linked)
+        LinkedTaskHighlight{highlightRadius}.paint(*painter, band, palette);
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(group, QPalette::Highlight));
+        painter->drawRoundedRect(band, highlightRadius, highlightRadius);
     }
 
     const QColor primary = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
@@ -439,22 +516,20 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
 
     drawCheckbox(painter, g.checkbox, row.task.done, selected, palette, group);
 
-    QFont titleFace = s.title;
-    titleFace.setStrikeOut(row.task.done);
     painter->setPen(row.task.done ? secondary : primary);
-    drawWrapped(painter, titleFace, row.task.title, g.title, g.titleLines, s.titleLine);
+    drawText(painter, row.task.done ? struckTitleFont : titleFont, row.task.title, g.title, g.titleLines, s.titleLine);
     if (g.noteLines > 0) {
         painter->setPen(secondary);
-        drawWrapped(painter, s.note, *row.task.note, g.note, g.noteLines, s.noteLine);
+        drawText(painter, noteFont, *row.task.note, g.note, g.noteLines, s.noteLine);
     }
-    auto relation = [&](const QRectF &rect, QStringView symbolName, const QString &text, int lines) {
+    auto relation = [&](const QRectF &rect, const char16_t *symbolName, const QString &text, int lines) {
         if (lines <= 0)
             return;
         const QRectF icon(rect.left(), rect.top() + (s.captionLine - s.icon) / 2.0, s.icon, s.icon);
         drawSymbol(painter, icon, symbol(symbolName, secondary, s.icon, ratio));
         painter->setPen(secondary);
         const QRectF textRect = rect.adjusted(s.icon + symbolSpacing, 0, 0, 0);
-        drawWrapped(painter, s.caption, text, textRect, lines, s.captionLine);
+        drawText(painter, captionFont, text, textRect, lines, s.captionLine);
     };
     relation(g.waitingFor, u"hourglass", row.waitingFor, g.waitingLines);
     relation(g.requiredBy, u"arrow.right", row.requiredBy, g.requiredLines);
@@ -464,42 +539,30 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         const QColor color = selected ? primary : namedColor(status.color, palette);
         const QRectF icon(g.label.left(), g.label.center().y() - s.icon / 2.0, s.icon, s.icon);
         drawSymbol(painter, icon, symbol(status.symbol, color, s.icon, ratio));
-        const QFontMetricsF metrics(s.caption);
-        painter->setFont(s.caption);
         painter->setPen(color);
-        const qreal baseline = g.label.center().y() - metrics.height() / 2 + metrics.ascent();
-        painter->drawText(QPointF(icon.right() + symbolSpacing, baseline), title(row.status));
+        const qreal top = g.label.center().y() - s.captionLine / 2.0;
+        drawLine(painter, captionFont, title(row.status), QPointF(icon.right() + symbolSpacing, top));
     }
 }
 
 void TaskRowDelegate::paintHeading(QPainter *painter, const QStyleOptionViewItem &option, const TaskListRow &row) const
 {
-    const Style &s = style();
     const Geometry g = geometry(row, TaskListOrder::status, viewWidth());
     const QPalette &palette = option.palette;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : qApp->devicePixelRatio();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::TextAntialiasing);
 
     const StatusStyle status = statusStyle(row.status);
     const QColor color = namedColor(status.color, palette);
-    const QFontMetricsF metrics(s.heading);
-    const qreal iconSize = std::round(metrics.height());
+    const qreal iconSize = std::round(QFontMetricsF(font(headingFont)).height());
     const QRectF icon(g.label.left(), g.label.center().y() - iconSize / 2, iconSize, iconSize);
     drawSymbol(painter, icon, symbol(status.symbol, color, int(iconSize), ratio));
-    const qreal baseline = g.label.center().y() - metrics.height() / 2 + metrics.ascent();
-    painter->setFont(s.heading);
     painter->setPen(color);
-    painter->drawText(QPointF(icon.right() + symbolSpacing, baseline), title(row.status));
+    drawLine(painter, headingFont, title(row.status), QPointF(icon.right() + symbolSpacing, g.label.top()));
 
-    QFont countFace = s.heading;
-    countFace.setWeight(QFont::Normal);
     const QString count = QLocale().toString(qint64(row.count));
-    painter->setFont(countFace);
-    QColor secondary = palette.color(QPalette::Text);
-    secondary.setAlphaF(0.62f);
-    painter->setPen(secondary);
-    painter->drawText(QPointF(g.label.right() - QFontMetricsF(countFace).horizontalAdvance(count), baseline), count);
+    painter->setPen(withAlpha(palette.color(QPalette::Text), 0.62));
+    drawLine(painter, countFont, count, QPointF(g.label.right() - advance(countFont, count), g.label.top()));
 }
 
 QRect TaskRowDelegate::partRect(const QModelIndex &index, Part part) const

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <optional>
 
 class QAbstractItemView;
@@ -47,12 +49,12 @@ public:
     QPixmap rowPixmap(const QModelIndex &index, qreal devicePixelRatio) const;
 
 private:
+    enum FontRole { titleFont, struckTitleFont, noteFont, captionFont, headingFont, countFont, fontRoles };
+    // Advances of single characters, for the scripts measured without shaping.
+    static constexpr int measuredCharacters = 0x250 + 0x70;
     struct Style {
         QFont base;
-        QFont title;
-        QFont note;
-        QFont caption;
-        QFont heading;
+        QFont fonts[fontRoles];
         int titleLine = 0;
         int noteLine = 0;
         int captionLine = 0;
@@ -75,15 +77,35 @@ private:
         int waitingLines = 0;
         int requiredLines = 0;
     };
-    enum FontRole { titleFont, noteFont, captionFont, fontRoles };
-    struct WrapKey {
+    struct TextKey {
         QString text;
         int role = 0;
         int width = 0;
-        bool operator==(const WrapKey &) const = default;
-        friend size_t qHash(const WrapKey &key, size_t seed = 0) noexcept
+        bool operator==(const TextKey &) const = default;
+        friend size_t qHash(const TextKey &key, size_t seed = 0) noexcept
         {
             return qHashMulti(seed, key.text, key.role, key.width);
+        }
+    };
+    // A task row's height in one order and what it was measured from.
+    struct Height {
+        int width = 0;
+        TaskStatus status = TaskStatus::ready;
+        QString title;
+        std::optional<QString> note;
+        QString waitingFor;
+        QString requiredBy;
+        int height = 0;
+    };
+    struct SymbolKey {
+        const void *name = nullptr;
+        QRgb color = 0;
+        int size = 0;
+        qreal ratio = 1;
+        bool operator==(const SymbolKey &) const = default;
+        friend size_t qHash(const SymbolKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.name, key.color, key.size, key.ratio);
         }
     };
 
@@ -93,9 +115,15 @@ private:
     Geometry geometry(const TaskListRow &row, TaskListOrder order, qreal width) const;
     Geometry geometry(const QModelIndex &index) const;
     int lineCount(FontRole role, const QString &text, qreal width, int maxLines) const;
+    // A quick upper bound of the text's width from per-character advances; -1 when the text
+    // needs shaping to be measured.
+    qreal estimatedAdvance(FontRole role, const QString &text) const;
     qreal advance(FontRole role, const QString &text) const;
-    const QFont &font(FontRole role) const;
-    QPixmap symbol(QStringView name, const QColor &color, int size, qreal ratio) const;
+    const QFont &font(FontRole role) const { return m_style.fonts[role]; }
+    void drawText(QPainter *painter, FontRole role, const QString &text, const QRectF &rect, int lines,
+                  int lineStep) const;
+    void drawLine(QPainter *painter, FontRole role, const QString &text, const QPointF &topLeft) const;
+    QPixmap symbol(const char16_t *name, const QColor &color, int size, qreal ratio) const;
     void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                   const TaskListRow &row) const;
     void paintHeading(QPainter *painter, const QStyleOptionViewItem &option, const TaskListRow &row) const;
@@ -103,9 +131,12 @@ private:
     QAbstractItemView *m_view;
     std::optional<TaskID> m_linkedHighlight;
     mutable Style m_style;
+    mutable std::array<qreal, measuredCharacters> m_characterAdvances[fontRoles];
     mutable QHash<QString, qreal> m_advances[fontRoles];
-    mutable QHash<WrapKey, int> m_wrapped;
-    mutable QHash<QString, QPixmap> m_symbols;
+    mutable QHash<TextKey, int> m_wrapped;
+    mutable QHash<TextKey, QStaticText> m_lines;
+    mutable QHash<SymbolKey, QPixmap> m_symbols;
+    mutable QHash<std::pair<TaskID, int>, Height> m_heights;
 };
 
 } // namespace corvane

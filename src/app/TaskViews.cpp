@@ -143,7 +143,7 @@ void TaskViews::refreshRows()
         ids.append(task.id);
 
     m_showingSelection = true;
-    m_model->setRows(order, makeTaskListRows(presentation, m_tasks, order));
+    m_model->setRows(order, m_rowCache.rows(presentation, m_tasks, order));
     m_showingSelection = false;
     showSelection();
 
@@ -154,7 +154,7 @@ void TaskViews::refreshRows()
 
     if (ids != m_listedIDs) {
         m_listedIDs = std::move(ids);
-        scrollToTarget();
+        scheduleScroll();
     }
 }
 
@@ -164,6 +164,9 @@ void TaskViews::showSelection()
     const int row = selected ? m_model->rowOf(*selected) : -1;
     QItemSelectionModel *selection = m_list->selectionModel();
     m_showingSelection = true;
+    // Showing the window's selection doesn't scroll; the list scrolls when other tasks are listed.
+    const bool autoScroll = m_list->hasAutoScroll();
+    m_list->setAutoScroll(false);
     if (row >= 0) {
         const QModelIndex index = m_model->index(row);
         if (!selection->isSelected(index) || selection->selectedIndexes().size() != 1 ||
@@ -172,6 +175,7 @@ void TaskViews::showSelection()
     } else if (selection->hasSelection()) {
         selection->clearSelection();
     }
+    m_list->setAutoScroll(autoScroll);
     m_showingSelection = false;
     m_list->viewport()->update();
 }
@@ -197,6 +201,22 @@ void TaskViews::listSelectionChanged()
         m_ui.setSelection(std::nullopt);
 }
 
+void TaskViews::scheduleScroll()
+{
+    // After the change that listed other tasks has settled: a task added from the bar is
+    // selected only after the rows that list it were built.
+    if (m_scrollQueued)
+        return;
+    m_scrollQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollQueued = false;
+            scrollToTarget();
+        },
+        Qt::QueuedConnection);
+}
+
 void TaskViews::scrollToTarget()
 {
     if (!m_list->isVisible()) {
@@ -213,7 +233,7 @@ void TaskViews::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_scrollPending)
-        scrollToTarget();
+        scheduleScroll();
 }
 
 bool TaskViews::dropRows(const QList<qsizetype> &offsets, qsizetype destination)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TaskListModel.h"
 #include "commands/WindowState.h"
 #include "workspace/Workspace.h"
 
@@ -17,7 +18,6 @@ class ActionEnvironment;
 class EmptyState;
 class LumoActions;
 class TaskListBar;
-class TaskListModel;
 class TaskListView;
 
 // The tasks of the current project as the List: the quick-add bar, a divider, then the list in
@@ -57,6 +57,7 @@ private:
     void refreshRows();
     void showSelection();
     void listSelectionChanged();
+    void scheduleScroll();
     void scrollToTarget();
     void showTaskMenu(TaskID id, const QPoint &globalPosition);
 
@@ -67,6 +68,7 @@ private:
     const QUrl m_fileURL;
     QList<TaskItem> m_tasks;
     QList<TaskID> m_listedIDs;
+    TaskListRowCache m_rowCache;
 
     TaskListBar *m_bar = nullptr;
     QStackedWidget *m_stack = nullptr;
@@ -76,6 +78,7 @@ private:
     QPushButton *m_showAllButton = nullptr;
     bool m_showingSelection = false;
     bool m_scrollPending = true;
+    bool m_scrollQueued = false;
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <simdjson.h>
 #include <string_view>
 
@@ -163,46 +164,76 @@ dom::element parse(QByteArrayView data, bool padded)
     return root;
 }
 
-QString readString(dom::element value, std::string_view key, Place place)
+bool isAscii(std::string_view text)
 {
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS)
-        failType(key, place, Expected::string);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    quint64 bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i)
+        bits |= quint8(text[i]);
+    return (bits & 0x8080808080808080u) == 0;
 }
 
-double readNumber(dom::element value, std::string_view key, Place place)
+// Text from the document. Most of it is ASCII, which widens directly without the general UTF-8
+// decoder's set-up; the parser has already checked that the bytes are valid UTF-8.
+QString toQString(std::string_view utf8)
+{
+    if (!utf8.empty() && isAscii(utf8))
+        return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// The readers of single values run for every field of every task: their common case is kept
+// small enough to inline, and anything unusual goes out of line.
+
+Q_ALWAYS_INLINE QString readString(dom::element value, std::string_view key, Place place)
+{
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) [[unlikely]]
+        failType(key, place, Expected::string);
+    return toQString(text);
+}
+
+Q_ALWAYS_INLINE double readNumber(dom::element value, std::string_view key, Place place)
 {
     // Integers of either sign and range convert to the nearest double, as any JSON reader does.
     double number = 0;
-    if (value.get_double().get(number) != simdjson::SUCCESS)
+    if (value.get_double().get(number) != simdjson::SUCCESS) [[unlikely]]
         failType(key, place, Expected::number);
     return number;
 }
 
-// An exact 64-bit integer: a JSON integer in range, or a double without fraction that is one.
-qint64 readInteger(dom::element value, std::string_view key, Place place)
+// A whole number written with a fraction or an exponent, or no number at all.
+Q_NEVER_INLINE qint64 readIntegerOtherwise(dom::element value, std::string_view key, Place place)
 {
-    switch (value.type()) {
-    case dom::element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case dom::element_type::DOUBLE: {
+    if (value.type() == dom::element_type::DOUBLE) {
         const double number = value.get_double().value_unsafe();
         // -2^63 and 2^63 are exact doubles; NaN cannot occur in parsed JSON.
         if (number >= -9223372036854775808.0 && number < 9223372036854775808.0 && number == std::trunc(number))
             return qint64(number);
-        break;
-    }
-    default:
-        break;
     }
     failType(key, place, Expected::integer);
 }
 
-bool readBool(dom::element value, std::string_view key, Place place)
+// An exact 64-bit integer: a JSON integer in range, or a double without fraction that is one.
+Q_ALWAYS_INLINE qint64 readInteger(dom::element value, std::string_view key, Place place)
+{
+    // The parser keeps integers above the 64-bit signed range as unsigned, which get_int64
+    // refuses, so its success means a signed integer element.
+    int64_t integer = 0;
+    if (value.get_int64().get(integer) == simdjson::SUCCESS) [[likely]]
+        return integer;
+    return readIntegerOtherwise(value, key, place);
+}
+
+Q_ALWAYS_INLINE bool readBool(dom::element value, std::string_view key, Place place)
 {
     bool flag = false;
-    if (value.get_bool().get(flag) != simdjson::SUCCESS)
+    if (value.get_bool().get(flag) != simdjson::SUCCESS) [[unlikely]]
         failType(key, place, Expected::boolean);
     return flag;
 }
@@ -253,7 +284,7 @@ public:
             if (m_entries[i].utf8 == utf8)
                 return m_entries[i].text;
         }
-        QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        QString text = toQString(utf8);
         m_entries[m_next] = {utf8, text};
         m_next = (m_next + 1) % std::size(m_entries);
         m_used = std::min(m_used + 1, std::size(m_entries));

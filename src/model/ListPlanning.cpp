@@ -112,11 +112,18 @@ QList<TaskItem> TaskPresentation::listTasks(TaskListOrder order) const
     QList<TaskItem> result;
     result.reserve(count);
     const TaskItem *const items = all.constData();
-    constexpr size_t prefetchDistance = 8;
+    // The tasks are read out of list order: ask for each task well ahead, and for the title it
+    // shares (whose count the copy raises) once the task itself has arrived.
+    constexpr size_t taskAhead = 16;
+    constexpr size_t titleAhead = 8;
     for (size_t k = 0; k < placed.size(); ++k) {
-        // The tasks are read out of list order; ask for them ahead of time.
-        if (k + prefetchDistance < placed.size())
-            prefetch(&items[placed[k + prefetchDistance]]);
+        if (k + taskAhead < placed.size()) {
+            const char *task = reinterpret_cast<const char *>(&items[placed[k + taskAhead]]);
+            prefetch(task);
+            prefetch(task + sizeof(TaskItem) - 1);
+        }
+        if (k + titleAhead < placed.size())
+            prefetch(items[placed[k + titleAhead]].title.constData());
         const TaskItem &task = items[placed[k]];
         if (matches(task.id))
             result.append(task);

@@ -1,6 +1,7 @@
 #include "workspace/Workspace.h"
 
 #include "documents/ProjectFiles.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,10 +169,10 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         } else {
             // The file is valid but was not loaded, e.g. its id belongs to a file sorted earlier.
             ProjectFiles::requireFile(*opening);
-            QFile file(opening->toLocalFile());
-            if (!file.open(QIODevice::ReadOnly))
-                throw FileError(file.errorString());
-            ProjectFiles::decode(file.readAll());
+            const std::optional<QByteArray> bytes = FileSystem::readRegularFile(opening->toLocalFile());
+            if (!bytes)
+                ProjectFiles::requireFile(*opening); // replaced meanwhile: report it as such
+            ProjectFiles::decode(bytes.value_or(QByteArray()));
             throw LibraryError::cannotOpen(fileName(*opening));
         }
     }

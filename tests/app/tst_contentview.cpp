@@ -350,6 +350,22 @@ private Q_SLOTS:
         QVERIFY(!w.ui->filter());
     }
 
+    void linkedHighlight_clearsAfterTheWait_butNotWhileASheetIsOpen()
+    {
+        Window w;
+        w.ui->setLinkedHighlight(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ui->linkedHighlight(), 3000);
+
+        w.ui->setEditor(Editor::newTask());
+        w.ui->setLinkedHighlight(4);
+        QTest::qWait(1600);
+        QCOMPARE(w.ui->linkedHighlight(), std::optional<TaskID>(4));
+        QTRY_VERIFY(w.view->editorSheet());
+        w.view->editorSheet()->reject();
+        // Closing the sheet starts a fresh wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ui->linkedHighlight(), 3000);
+    }
+
     void importFile_createsAProjectNamedAfterTheFile()
     {
         Window w;

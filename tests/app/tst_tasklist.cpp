@@ -104,12 +104,12 @@ struct ListFixture : CommandsFixture {
     }
     void clickRow(TaskID id, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers,
-                          partCenter(id, TaskRowDelegate::Part::title));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, partCenter(id, TaskRowDelegate::Part::title));
     }
     QList<TaskID> orderOnDisk() const { return ids(projectOnDisk(store).graph.tasks); }
     void screenshot(const QString &name)
     {
+        QApplication::processEvents();
         QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
         QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
     }
@@ -186,6 +186,25 @@ private Q_SLOTS:
         f.stack.undo();
         QVERIFY(!projectOnDisk(f.store).graph.task(id));
         QCOMPARE(f.model()->rowOf(id), -1);
+    }
+
+    void quickAdd_inLongList_scrollsNewTaskIntoView()
+    {
+        ListFixture f;
+        Graph graph;
+        for (int i = 0; i < 80; ++i)
+            graph.add(QStringLiteral("Step %1").arg(i + 1));
+        QVERIFY(f.store.createProject(QStringLiteral("Long"), graph));
+        f.build();
+        QApplication::processEvents();
+        QCOMPARE(f.list()->verticalScrollBar()->value(), 0);
+        f.field()->setFocus();
+        QTest::keyClicks(f.field(), QStringLiteral("Last step"));
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(81));
+        const QRect row = f.list()->visualRect(f.indexOf(81));
+        QVERIFY(f.list()->viewport()->rect().contains(row));
     }
 
     void quickAdd_buttonAddsToo()
@@ -268,13 +287,11 @@ private Q_SLOTS:
     {
         ListFixture f;
         QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
-        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
-                          f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(3, TaskRowDelegate::Part::checkbox));
         QVERIFY(projectOnDisk(f.store).graph.task(3)->done);
         QCOMPARE(f.stack.undoText(), QStringLiteral("Change Task Status"));
         QVERIFY(!f.ui.selection());
-        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
-                          f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(3, TaskRowDelegate::Part::checkbox));
         QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
     }
 
@@ -443,8 +460,8 @@ private Q_SLOTS:
             if (row.heading)
                 headings.append(text(row.status) + u' ' + QString::number(row.count));
         }
-        QCOMPARE(headings, (QStringList{QStringLiteral("Ready 2"), QStringLiteral("Blocked 3"),
-                                        QStringLiteral("Done 2")}));
+        QCOMPARE(headings,
+                 (QStringList{QStringLiteral("Ready 2"), QStringLiteral("Blocked 3"), QStringLiteral("Done 2")}));
     }
 
     void relationLines_followUnfinishedTasks()
@@ -652,9 +669,30 @@ private Q_SLOTS:
                  TaskRowDelegate::Part::label);
     }
 
+    void longTexts_areCutToTheirLineLimits()
+    {
+        ListFixture f;
+        const QString words =
+            QStringLiteral("Sand, prime and paint every wall, door frame and window sill twice ").repeated(6);
+        f.store.updateTask(7, QStringLiteral("Edit Task"), [&](TaskItem &task) {
+            task.title = words;
+            task.note = words;
+        });
+        const int line = f.delegate()->partRect(f.indexOf(6), TaskRowDelegate::Part::title).height();
+        QCOMPARE(f.delegate()->partRect(f.indexOf(7), TaskRowDelegate::Part::title).height(), 3 * line);
+        const QFontMetrics note(f.list()->font());
+        QVERIFY(f.delegate()->partRect(f.indexOf(7), TaskRowDelegate::Part::note).height() < 3 * note.height());
+        QCOMPARE(f.delegate()->toolTip(f.indexOf(7), TaskRowDelegate::Part::title), words);
+    }
+
     void screenshots()
     {
         ListFixture f;
+        f.store.updateTask(7, QStringLiteral("Edit Task"), [](TaskItem &task) {
+            task.title = QStringLiteral("Clean the kitchen: wipe the new cabinets inside and out, mop the floor, clear "
+                                        "the dust from the vents and the light fittings, and take the old cabinet "
+                                        "doors and the packaging of the new appliances to the recycling centre");
+        });
         f.store.updateTask(4, QStringLiteral("Edit Task"), [](TaskItem &task) {
             task.note = QStringLiteral("Call the electrician about the new outlets by the window, the island and "
                                        "the range hood before the walls are closed.");
