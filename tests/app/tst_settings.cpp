@@ -1,0 +1,134 @@
+#include "../commands/CommandsFixture.h"
+#include "app/FilesSettings.h"
+#include "app/Sidebar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+using namespace corvane;
+using namespace corvane::testing;
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void generalTab_storesTheLaunchPreferences()
+    {
+        CommandsFixture f;
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        settings.show();
+        QCOMPARE(settings.size(), QSize(480, 330));
+        auto *startView = settings.findChild<QComboBox *>(QStringLiteral("startViewPicker"));
+        startView->setCurrentIndex(2);
+        QCOMPARE(f.sandbox.settings->value(WindowState::startViewKey).toString(), QStringLiteral("Board"));
+        QCOMPARE(f.ui.mode(), Mode::list); // takes effect at the next launch
+        settings.findChild<QCheckBox *>(QStringLiteral("showInspectorToggle"))->click();
+        QCOMPARE(f.sandbox.settings->value(WindowState::showInspectorAtLaunchKey).toBool(), true);
+        QSignalSpy counts(&settings, &CorvaneSettings::showCountsChanged);
+        settings.findChild<QCheckBox *>(QStringLiteral("showCountsToggle"))->click();
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(f.sandbox.settings->value(Sidebar::showTaskCountsKey).toBool(), false);
+        settings.findChild<QCheckBox *>(QStringLiteral("progressToggle"))->click();
+        QVERIFY(!f.ui.progressEnabled());
+        QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-general.png")));
+    }
+
+    void filesTab_choosesAFolderAndMovesTheProjects()
+    {
+        CommandsFixture f;
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        f.ui.setSettingsPane(SettingsPane::files);
+        settings.show();
+        QCOMPARE(settings.tabs()->currentIndex(), 1);
+        QCOMPARE(settings.size(), QSize(480, 260));
+        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
+        QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files.png")));
+
+        const QString target = f.sandbox.path(QStringLiteral("Chosen"));
+        QDir().mkpath(target);
+        int asked = 0;
+        settings.chooseFolder = [&] { return std::optional<QUrl>(QUrl::fromLocalFile(target)); };
+        settings.askMove = [&](const QUrl &) {
+            ++asked;
+            return FolderChange::move;
+        };
+        QStringList alerts;
+        settings.showAlert = [&](const QString &title, const QString &) { alerts.append(title); };
+        QTest::mouseClick(settings.findChild<QPushButton *>(QStringLiteral("chooseFolderButton")), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QVERIFY(alerts.isEmpty());
+        QCOMPARE(f.store.folder(), QUrl::fromLocalFile(target));
+        QVERIFY(QFile::exists(target + QStringLiteral("/Kitchen Renovation.corvane")));
+        QCOMPARE(settings.locationPicker()->currentText(), QStringLiteral("Custom Folder"));
+    }
+
+    void cancelledFolderPanel_changesNothing()
+    {
+        CommandsFixture f;
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        settings.chooseFolder = [] { return std::optional<QUrl>(); };
+        settings.choose(LibraryLocation::custom);
+        QCOMPARE(f.store.location(), LibraryLocation::local);
+        QCOMPARE(settings.locationPicker()->currentText(), QStringLiteral("On This Computer"));
+    }
+
+    void whileBusy_theFolderControlsAreDisabled()
+    {
+        CommandsFixture f;
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        f.ui.setSettingsPane(SettingsPane::files);
+        f.ui.setEditor(Editor::newTask());
+        QVERIFY(!settings.locationPicker()->isEnabled());
+        QVERIFY(!settings.findChild<QPushButton *>(QStringLiteral("chooseFolderButton"))->isEnabled());
+        QVERIFY(settings.findChild<QPushButton *>(QStringLiteral("revealFolderButton"))->isEnabled());
+    }
+
+    void iCloudUnavailable_isDisabled_andAFailedChangeShowsTheSettingsAlert()
+    {
+        CommandsFixture f;
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        auto *model = qobject_cast<QStandardItemModel *>(settings.locationPicker()->model());
+        QVERIFY(!model->item(1)->isEnabled());
+        QStringList messages;
+        settings.showAlert = [&](const QString &title, const QString &message) {
+            messages.append(title + u'|' + message);
+        };
+        settings.choose(LibraryLocation::iCloud);
+        QCOMPARE(messages, QStringList{QStringLiteral("Couldn’t Open Project Folder|The project folder is unavailable. "
+                                                      "Choose a folder in Settings → Files.")});
+        QVERIFY(!f.store.error()); // not the main window's alert
+    }
+
+    void failedStart_showsRetry()
+    {
+        Sandbox sandbox;
+        sandbox.settings->setValue(FolderPreferences::locationKey, QStringLiteral("custom"));
+        sandbox.settings->setValue(FolderPreferences::customPathKey, sandbox.path(QStringLiteral("Later")));
+        Workspace store(sandbox.preferences());
+        QVERIFY(store.loadFailed());
+        WindowState ui(sandbox.settings.get());
+        FakeEnvironment environment;
+        CorvaneSettings settings(store, ui, environment);
+        ui.setSettingsPane(SettingsPane::files);
+        settings.show();
+        auto *retry = settings.findChild<QPushButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry->isVisible());
+        QVERIFY(!settings.findChild<QPushButton *>(QStringLiteral("revealFolderButton"))->isVisible());
+        QVERIFY(
+            settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files-failed.png")));
+        QDir().mkpath(sandbox.path(QStringLiteral("Later")));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(!store.loadFailed());
+        QVERIFY(!retry->isVisible());
+        QVERIFY(settings.findChild<QLabel *>(QStringLiteral("folderPath"))->isVisible());
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
