@@ -1,11 +1,17 @@
 #pragma once
 
-// A console reporter that also keeps each benchmark's time (the median when repetitions are
-// asked for) and prints, after the run, how each measured pass compares with its floor or
-// alternative of the same run.
+// Helpers shared by the benchmark programs that compare a pass with its floor or alternative:
+//
+// - runPaired() times the pass and its reference alternately inside every iteration, so that both
+//   see the same state of a shared, busy machine; the ratio of the two sums is its `ratio`
+//   counter. Separate benchmarks of the same run drift apart when the machine's load changes
+//   between them; the paired ratio does not.
+// - SummaryReporter, a console reporter that keeps each benchmark's time and counters (the median
+//   when repetitions are asked for) and prints, after the run, every comparison per size.
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,6 +19,34 @@
 #include <vector>
 
 namespace corvane::bench {
+
+// Runs `reference` and `pass` in every iteration. The iteration time reported is the pass's
+// alone (register the benchmark with UseManualTime()); counters: `ratio` (pass time / reference
+// time) and `reference_ms`.
+template <typename Reference, typename Pass> void runPaired(benchmark::State &state, Reference &&reference, Pass &&pass)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration referenceTime{};
+    Clock::duration passTime{};
+    // Which goes first alternates, so that neither always finds the caches as the other left them.
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        referenceFirst ? reference() : pass();
+        const Clock::time_point middle = Clock::now();
+        referenceFirst ? pass() : reference();
+        const Clock::time_point end = Clock::now();
+        const Clock::duration passPart = referenceFirst ? end - middle : middle - start;
+        referenceTime += (end - start) - passPart;
+        passTime += passPart;
+        state.SetIterationTime(std::chrono::duration<double>(passPart).count());
+        referenceFirst = !referenceFirst;
+    }
+    if (referenceTime.count() > 0)
+        state.counters["ratio"] = double(passTime.count()) / double(referenceTime.count());
+    state.counters["reference_ms"] = std::chrono::duration<double, std::milli>(referenceTime).count() /
+                                     double(std::max<int64_t>(1, state.iterations()));
+}
 
 // `measured` against `reference` at every size: a ratio of times, with the target it should meet.
 struct Comparison {
@@ -23,6 +57,8 @@ struct Comparison {
     // limit: shown for information.
     double limit = 0;
     bool faster = false;
+    // A runPaired() benchmark of the same two, whose ratio is shown beside.
+    std::string paired = {};
 };
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -37,60 +73,75 @@ public:
                 continue;
             const std::string key = run.run_name.function_name + '/' + run.run_name.args;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto ratio = run.counters.find("ratio");
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_median[key] = seconds;
+                if (run.aggregate_name != "median")
+                    continue;
+                m_time.median[key] = seconds;
+                if (ratio != run.counters.end())
+                    m_ratio.median[key] = ratio->second.value;
             } else {
-                m_samples[key].push_back(seconds);
+                m_time.samples[key].push_back(seconds);
+                if (ratio != run.counters.end())
+                    m_ratio.samples[key].push_back(ratio->second.value);
             }
         }
     }
 
-    // Seconds per iteration: the reported median, else the median of the repetitions seen.
-    bool time(const std::string &key, double *seconds) const
-    {
-        if (auto it = m_median.find(key); it != m_median.end()) {
-            *seconds = it->second;
-            return true;
-        }
-        auto it = m_samples.find(key);
-        if (it == m_samples.end() || it->second.empty())
-            return false;
-        std::vector<double> values = it->second;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        *seconds = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        return true;
-    }
-
     void printSummary(const std::vector<Comparison> &comparisons, const std::vector<long> &sizes) const
     {
-        std::printf("\nSummary (median real time; ns per task; ratio to the reference)\n");
-        std::printf("%-24s %-22s %8s %12s %10s %12s %8s  %s\n", "pass", "reference", "tasks", "time ms", "ns/task",
-                    "ref ms", "ratio", "target");
+        std::printf("\nSummary: median real time, time per task, ratio to the reference (separate benchmarks of "
+                    "this run; \"paired\": both timed alternately in every iteration)\n");
+        std::printf("%-36s %-28s %7s %10s %9s %10s %7s %7s  %s\n", "pass", "reference", "tasks", "pass ms", "ns/task",
+                    "ref ms", "ratio", "paired", "target");
         for (const Comparison &c : comparisons) {
             for (long size : sizes) {
                 const std::string suffix = '/' + std::to_string(size);
                 double measured = 0;
                 double reference = 0;
-                if (!time(c.measured + suffix, &measured) || !time(c.reference + suffix, &reference))
+                if (!m_time.get(c.measured + suffix, &measured) || !m_time.get(c.reference + suffix, &reference))
                     continue;
                 const double ratio = c.faster ? reference / measured : measured / reference;
+                char paired[16] = "-";
+                double pairedRatio = 0;
+                if (!c.paired.empty() && m_ratio.get(c.paired + suffix, &pairedRatio) && pairedRatio > 0)
+                    std::snprintf(paired, sizeof paired, "%.2fx", c.faster ? 1 / pairedRatio : pairedRatio);
                 const bool met = c.faster ? ratio >= c.limit : ratio <= c.limit;
                 char target[64] = "-";
                 if (c.limit > 0)
                     std::snprintf(target, sizeof target, "%s %.0fx %s", c.faster ? ">=" : "<=", c.limit,
                                   met ? "met" : "MISSED");
-                std::printf("%-24s %-22s %8ld %12.3f %10.1f %12.3f %7.2fx  %s\n", c.measured.c_str(),
+                std::printf("%-36s %-28s %7ld %10.3f %9.1f %10.3f %6.2fx %7s  %s\n", c.measured.c_str(),
                             c.reference.c_str(), size, measured * 1e3, measured * 1e9 / double(size), reference * 1e3,
-                            ratio, target);
+                            ratio, paired, target);
             }
         }
     }
 
 private:
-    std::map<std::string, double> m_median;
-    std::map<std::string, std::vector<double>> m_samples;
+    // The reported median of each benchmark, else the median of the repetitions seen.
+    struct Values {
+        std::map<std::string, double> median;
+        std::map<std::string, std::vector<double>> samples;
+
+        bool get(const std::string &key, double *value) const
+        {
+            if (auto it = median.find(key); it != median.end()) {
+                *value = it->second;
+                return true;
+            }
+            auto it = samples.find(key);
+            if (it == samples.end() || it->second.empty())
+                return false;
+            std::vector<double> sorted = it->second;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t n = sorted.size();
+            *value = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+            return true;
+        }
+    };
+    Values m_time;
+    Values m_ratio;
 };
 
 // BENCHMARK_MAIN with the summary printed after the run.

@@ -45,13 +45,25 @@ void setProcessed(benchmark::State &state, qsizetype bytes)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+void decode(const QByteArray &bytes)
+{
+    const Project project = decodeProjectDocument(bytes);
+    benchmark::DoNotOptimize(project.graph.tasks.constData());
+}
+
+bool parseOnly(simdjson::dom::parser &parser, const QByteArray &bytes)
+{
+    simdjson::dom::element root;
+    const bool parsed = parser.parse(bytes.constData(), size_t(bytes.size()), false).get(root) == simdjson::SUCCESS;
+    benchmark::DoNotOptimize(root);
+    return parsed;
+}
+
 void BM_Decode(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
-    for (auto _ : state) {
-        const Project project = decodeProjectDocument(f.bytes);
-        benchmark::DoNotOptimize(project.graph.tasks.constData());
-    }
+    for (auto _ : state)
+        decode(f.bytes);
     setProcessed(state, f.bytes.size());
 }
 
@@ -73,12 +85,10 @@ void BM_DecodeFloorSimdjson(benchmark::State &state)
     const Fixture &f = fixture(state.range(0));
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        simdjson::dom::element root;
-        if (parser.parse(f.bytes.constData(), size_t(f.bytes.size()), false).get(root) != simdjson::SUCCESS) {
+        if (!parseOnly(parser, f.bytes)) {
             state.SkipWithError("parse failed");
             break;
         }
-        benchmark::DoNotOptimize(root);
     }
     setProcessed(state, f.bytes.size());
 }
@@ -98,15 +108,19 @@ void BM_DecodeQJsonDocument(benchmark::State &state)
     setProcessed(state, f.bytes.size());
 }
 
+qsizetype encode(const Project &project)
+{
+    const QByteArray bytes = encodeProjectDocument(project);
+    benchmark::DoNotOptimize(bytes.constData());
+    return bytes.size();
+}
+
 void BM_Encode(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
     qsizetype size = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = encodeProjectDocument(f.project);
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
+    for (auto _ : state)
+        size = encode(f.project);
     setProcessed(state, size);
 }
 
@@ -137,15 +151,19 @@ QJsonObject toJsonObject(const Project &project)
                        {QStringLiteral("version"), 1}};
 }
 
+qsizetype encodeWithQJson(const Project &project)
+{
+    const QByteArray bytes = QJsonDocument(toJsonObject(project)).toJson(QJsonDocument::Indented);
+    benchmark::DoNotOptimize(bytes.constData());
+    return bytes.size();
+}
+
 void BM_EncodeQJsonDocument(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
     qsizetype size = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = QJsonDocument(toJsonObject(f.project)).toJson(QJsonDocument::Indented);
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
+    for (auto _ : state)
+        size = encodeWithQJson(f.project);
     setProcessed(state, size);
 }
 
@@ -161,6 +179,24 @@ void BM_EncodeQJsonToJsonOnly(benchmark::State &state)
         benchmark::DoNotOptimize(bytes.constData());
     }
     setProcessed(state, size);
+}
+
+// Decoding and encoding each timed alternately with the reference (see runPaired).
+void BM_PairedDecode(benchmark::State &state)
+{
+    const Fixture &f = fixture(state.range(0));
+    simdjson::dom::parser parser;
+    bench::runPaired(
+        state, [&] { parseOnly(parser, f.bytes); }, [&] { decode(f.bytes); });
+    setProcessed(state, f.bytes.size());
+}
+
+void BM_PairedEncode(benchmark::State &state)
+{
+    const Fixture &f = fixture(state.range(0));
+    bench::runPaired(
+        state, [&] { encodeWithQJson(f.project); }, [&] { encode(f.project); });
+    setProcessed(state, f.bytes.size());
 }
 
 const std::vector<long> sizes{1000, 10000, 100000};
@@ -181,15 +217,20 @@ BENCHMARK(BM_DecodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_Encode)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonToJsonOnly)->Apply(sized);
+BENCHMARK(BM_PairedDecode)->Apply(sized)->UseManualTime();
+BENCHMARK(BM_PairedEncode)->Apply(sized)->UseManualTime();
 
 int main(int argc, char **argv)
 {
+    using bench::Comparison;
     return bench::runWithSummary(argc, argv,
-                                 {{"BM_Decode", "BM_DecodeFloorSimdjson", 2},
-                                  {"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson", 2},
-                                  {"BM_DecodeQJsonDocument", "BM_DecodeFloorSimdjson"},
-                                  {"BM_Decode", "BM_DecodeQJsonDocument"},
-                                  {"BM_Encode", "BM_EncodeQJsonDocument", 5, true},
-                                  {"BM_Encode", "BM_EncodeQJsonToJsonOnly", 5, true}},
+                                 {
+                                     Comparison{"BM_Decode", "BM_DecodeFloorSimdjson", 2, false, "BM_PairedDecode"},
+                                     Comparison{"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson", 2},
+                                     Comparison{"BM_DecodeQJsonDocument", "BM_DecodeFloorSimdjson"},
+                                     Comparison{"BM_Decode", "BM_DecodeQJsonDocument"},
+                                     Comparison{"BM_Encode", "BM_EncodeQJsonDocument", 5, true, "BM_PairedEncode"},
+                                     Comparison{"BM_Encode", "BM_EncodeQJsonToJsonOnly", 5, true},
+                                 },
                                  sizes);
 }

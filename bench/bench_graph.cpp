@@ -61,53 +61,62 @@ void setItems(benchmark::State &state)
 }
 
 // Kahn's algorithm as one would write it with nothing else to do: in-degrees, children in one
-// flat array, a queue of ready tasks.
+// flat array, a queue of ready tasks. Returns how many tasks it ordered.
+size_t kahnOrder(const Fixture &f)
+{
+    const size_t n = size_t(f.count);
+    std::vector<int> incoming(n, 0);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &[from, to] : f.edges) {
+        ++incoming[size_t(to)];
+        ++start[size_t(from) + 1];
+    }
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<int> children(f.edges.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const auto &[from, to] : f.edges)
+        children[size_t(fill[size_t(from)]++)] = to;
+    std::vector<int> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (incoming[i] == 0)
+            order.push_back(int(i));
+    }
+    for (size_t head = 0; head < order.size(); ++head) {
+        const int task = order[head];
+        for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
+            if (--incoming[size_t(children[size_t(c)])] == 0)
+                order.push_back(children[size_t(c)]);
+        }
+    }
+    benchmark::DoNotOptimize(order.data());
+    return order.size();
+}
+
 void BM_KahnFloor(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
-    const size_t n = size_t(f.count);
     for (auto _ : state) {
-        std::vector<int> incoming(n, 0);
-        std::vector<int> start(n + 1, 0);
-        for (const auto &[from, to] : f.edges) {
-            ++incoming[size_t(to)];
-            ++start[size_t(from) + 1];
-        }
-        for (size_t i = 0; i < n; ++i)
-            start[i + 1] += start[i];
-        std::vector<int> children(f.edges.size());
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (const auto &[from, to] : f.edges)
-            children[size_t(fill[size_t(from)]++)] = to;
-        std::vector<int> order;
-        order.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            if (incoming[i] == 0)
-                order.push_back(int(i));
-        }
-        for (size_t head = 0; head < order.size(); ++head) {
-            const int task = order[head];
-            for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
-                if (--incoming[size_t(children[size_t(c)])] == 0)
-                    order.push_back(children[size_t(c)]);
-            }
-        }
-        benchmark::DoNotOptimize(order.data());
-        if (order.size() != n)
+        if (kahnOrder(f) != size_t(f.count))
             state.SkipWithError("cycle in the benchmark graph");
     }
     setItems(state);
+}
+
+qsizetype depthCount(const Graph &graph)
+{
+    const TaskDepths depths = graph.validatedDepths();
+    benchmark::DoNotOptimize(depths.at(0));
+    return depths.size();
 }
 
 void BM_ValidatedDepths(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
     qsizetype size = 0;
-    for (auto _ : state) {
-        const TaskDepths depths = f.graph.validatedDepths();
-        size = depths.size();
-        benchmark::DoNotOptimize(depths.at(0));
-    }
+    for (auto _ : state)
+        size = depthCount(f.graph);
     setItems(state);
     if (size != state.range(0))
         state.SkipWithError("depths missing");
@@ -127,18 +136,53 @@ void BM_Arrange(benchmark::State &state, Kind kind, bool vertical)
     state.counters["fits"] = fits;
 }
 
+qsizetype listedCount(const TaskPresentation &presentation)
+{
+    const QList<TaskItem> list = presentation.listTasks(TaskListOrder::dependencies);
+    benchmark::DoNotOptimize(list.constData());
+    return list.size();
+}
+
 void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
     qsizetype listed = 0;
-    for (auto _ : state) {
-        const QList<TaskItem> list = presentation.listTasks(TaskListOrder::dependencies);
-        listed = list.size();
-        benchmark::DoNotOptimize(list.constData());
-    }
+    for (auto _ : state)
+        listed = listedCount(presentation);
     setItems(state);
     if (listed != state.range(0))
         state.SkipWithError("tasks missing from the list");
+}
+
+// The same passes each timed alternately with the floor (see runPaired).
+void BM_PairedValidatedDepths(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    bench::runPaired(
+        state, [&] { kahnOrder(f); }, [&] { depthCount(f.graph); });
+    setItems(state);
+}
+
+void BM_PairedArrange(benchmark::State &state, Kind kind, bool vertical)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    Graph graph = f.graph;
+    bench::runPaired(
+        state, [&] { kahnOrder(f); },
+        [&] {
+            benchmark::DoNotOptimize(graph.arrange(vertical));
+            benchmark::ClobberMemory();
+        });
+    setItems(state);
+}
+
+void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    const TaskPresentation presentation(f.graph, std::nullopt, true);
+    bench::runPaired(
+        state, [&] { kahnOrder(f); }, [&] { listedCount(presentation); });
+    setItems(state);
 }
 
 const std::vector<long> sizes{1000, 10000, 100000};
@@ -150,34 +194,60 @@ void sized(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
+void pairedSized(benchmark::internal::Benchmark *b)
+{
+    sized(b);
+    b->UseManualTime();
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_KahnFloor, plan, Kind::plan)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ValidatedDepths, plan, Kind::plan)->Apply(sized);
 BENCHMARK_CAPTURE(BM_Arrange, plan_vertical, Kind::plan, true)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ListTasksByDependencies, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedValidatedDepths, plan, Kind::plan)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedArrange, plan_vertical, Kind::plan, true)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedListTasksByDependencies, plan, Kind::plan)->Apply(pairedSized);
 
 BENCHMARK_CAPTURE(BM_KahnFloor, shuffled, Kind::shuffled)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ValidatedDepths, shuffled, Kind::shuffled)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ListTasksByDependencies, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedValidatedDepths, shuffled, Kind::shuffled)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedListTasksByDependencies, shuffled, Kind::shuffled)->Apply(pairedSized);
 
 BENCHMARK_CAPTURE(BM_KahnFloor, layered, Kind::layered)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ValidatedDepths, layered, Kind::layered)->Apply(sized);
 BENCHMARK_CAPTURE(BM_Arrange, layered_vertical, Kind::layered, true)->Apply(sized);
 BENCHMARK_CAPTURE(BM_Arrange, layered_horizontal, Kind::layered, false)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ListTasksByDependencies, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedValidatedDepths, layered, Kind::layered)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedArrange, layered_vertical, Kind::layered, true)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedArrange, layered_horizontal, Kind::layered, false)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedListTasksByDependencies, layered, Kind::layered)->Apply(pairedSized);
 
 int main(int argc, char **argv)
 {
-    return bench::runWithSummary(argc, argv,
-                                 {{"BM_ValidatedDepths/plan", "BM_KahnFloor/plan", 3},
-                                  {"BM_Arrange/plan_vertical", "BM_KahnFloor/plan", 3},
-                                  {"BM_ListTasksByDependencies/plan", "BM_KahnFloor/plan", 3},
-                                  {"BM_ValidatedDepths/shuffled", "BM_KahnFloor/shuffled", 3},
-                                  {"BM_ListTasksByDependencies/shuffled", "BM_KahnFloor/shuffled", 3},
-                                  {"BM_ValidatedDepths/layered", "BM_KahnFloor/layered", 3},
-                                  {"BM_Arrange/layered_vertical", "BM_KahnFloor/layered", 3},
-                                  {"BM_Arrange/layered_horizontal", "BM_KahnFloor/layered", 3},
-                                  {"BM_ListTasksByDependencies/layered", "BM_KahnFloor/layered", 3}},
-                                 sizes);
+    using bench::Comparison;
+    return bench::runWithSummary(
+        argc, argv,
+        {
+            Comparison{"BM_ValidatedDepths/plan", "BM_KahnFloor/plan", 3, false, "BM_PairedValidatedDepths/plan"},
+            Comparison{"BM_Arrange/plan_vertical", "BM_KahnFloor/plan", 3, false, "BM_PairedArrange/plan_vertical"},
+            Comparison{"BM_ListTasksByDependencies/plan", "BM_KahnFloor/plan", 3, false,
+                       "BM_PairedListTasksByDependencies/plan"},
+            Comparison{"BM_ValidatedDepths/shuffled", "BM_KahnFloor/shuffled", 3, false,
+                       "BM_PairedValidatedDepths/shuffled"},
+            Comparison{"BM_ListTasksByDependencies/shuffled", "BM_KahnFloor/shuffled", 3, false,
+                       "BM_PairedListTasksByDependencies/shuffled"},
+            Comparison{"BM_ValidatedDepths/layered", "BM_KahnFloor/layered", 3, false,
+                       "BM_PairedValidatedDepths/layered"},
+            Comparison{"BM_Arrange/layered_vertical", "BM_KahnFloor/layered", 3, false,
+                       "BM_PairedArrange/layered_vertical"},
+            Comparison{"BM_Arrange/layered_horizontal", "BM_KahnFloor/layered", 3, false,
+                       "BM_PairedArrange/layered_horizontal"},
+            Comparison{"BM_ListTasksByDependencies/layered", "BM_KahnFloor/layered", 3, false,
+                       "BM_PairedListTasksByDependencies/layered"},
+        },
+        sizes);
 }

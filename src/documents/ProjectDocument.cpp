@@ -395,17 +395,16 @@ qsizetype presize(dom::array array, size_t inputSize, size_t smallestElement)
 
 QList<TaskItem> readTasks(dom::array array, size_t inputSize)
 {
-    // The tasks are constructed in one go and filled in place; past the first count (the
-    // parser's count saturates for very large arrays) the list grows one by one.
+    // Each task is constructed in place just before it is filled, so that the list's memory is
+    // written once (past the first count, which saturates for very large arrays, the list grows).
     constexpr size_t smallestTask = sizeof(R"({"color":"","done":true,"id":0,"title":"","x":0,"y":0})") - 1;
-    QList<TaskItem> tasks(presize(array, inputSize, smallestTask));
+    QList<TaskItem> tasks;
+    tasks.reserve(presize(array, inputSize, smallestTask));
     ColorCache colors;
     qsizetype index = 0;
     for (const dom::element element : array) {
-        if (index == tasks.size())
-            tasks.emplace_back();
-        readTask(element, {Place::task, index + 1}, tasks.data()[index], colors);
         ++index;
+        readTask(element, {Place::task, index}, tasks.emplace_back(), colors);
     }
     return tasks;
 }

@@ -6,9 +6,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QSemaphore>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -119,6 +124,72 @@ void requireUnchanged(const QString &path, const Project &expected, const QByteA
         throw FileError(changedMessage);
 }
 
+// Files are read with room for the JSON reader to parse them in place.
+static_assert(FileSystem::readSpareCapacity >= jsonReadPadding);
+
+// What reading one file of a scan gave: the project with its URL and bytes, or the reason it is
+// left out, or (for anything that is no fault of the file) the exception to pass on.
+struct LoadedFile {
+    QUrl url;
+    std::optional<Project> project;
+    QByteArray bytes;
+    QString issue;
+    std::exception_ptr failure;
+};
+
+// Reads and decodes one file; safe to run on any thread.
+LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKind)
+{
+    LoadedFile loaded;
+    try {
+        // The listing usually tells the kind; the folder itself was checked before.
+        const FileKind kind = listedKind ? *listedKind : FileSystem::statNoFollow(path).kind;
+        std::optional<QByteArray> bytes = kind == FileKind::regular ? FileSystem::readRegularFile(path) : std::nullopt;
+        if (!bytes)
+            throw FileError(notAProjectFile());
+        loaded.project = decodeProjectDocument(*bytes);
+        loaded.bytes = std::move(*bytes);
+        loaded.url = QUrl::fromLocalFile(path);
+    } catch (const UserError &error) {
+        loaded.project.reset();
+        loaded.issue = error.message();
+    } catch (...) {
+        loaded.project.reset();
+        loaded.failure = std::current_exception();
+    }
+    return loaded;
+}
+
+// Runs work(i) for every i below count: on the calling thread, helped by those threads of the
+// global pool that are idle right now. Only idle threads are asked, so the work finishes even
+// when the pool is busy or the caller is itself one of its threads. `work` must not throw.
+template <typename Work> void forEachIndex(size_t count, Work work)
+{
+    std::atomic<size_t> next = 0;
+    auto drain = [&] {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            work(i);
+    };
+    // Small jobs are not worth handing out.
+    constexpr size_t itemsPerHelper = 16;
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    const size_t wanted = std::min(count / itemsPerHelper, size_t(std::max(0, pool->maxThreadCount() - 1)));
+    // Shared, so that it outlives the caller's frame while a helper is still inside release().
+    const auto finished = std::make_shared<QSemaphore>();
+    int helpers = 0;
+    for (size_t h = 0; h < wanted; ++h) {
+        if (!pool->tryStart([&drain, finished] {
+                drain();
+                finished->release();
+            }))
+            break;
+        ++helpers;
+    }
+    drain();
+    finished->acquire(helpers);
+}
+
 } // namespace
 
 bool ProjectFiles::fileNameLess(const QString &a, const QString &b)
@@ -206,27 +277,33 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate &a, const Candidate &b) { return a.key < b.key; });
 
+        // The files are read and decoded side by side; the results are then taken in file-name
+        // order, which settles the order of the list, its issues and which file of a repeated ID
+        // counts as the first.
+        std::vector<LoadedFile> loaded(candidates.size());
+        forEachIndex(candidates.size(), [&](size_t i) {
+            loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
+        });
+
         ProjectScan result;
+        result.projects.reserve(qsizetype(candidates.size()));
         QHash<QUuid, QString> firstFileOf;
-        for (const Candidate &candidate : candidates) {
-            const QString &name = candidate.entry.name;
-            const QString path = joined(folderPath, name);
-            try {
-                // The listing usually tells the kind; the folder itself was checked above.
-                const FileKind kind =
-                    candidate.entry.kind ? *candidate.entry.kind : FileSystem::statNoFollow(path).kind;
-                std::optional<QByteArray> bytes =
-                    kind == FileKind::regular ? FileSystem::readRegularFile(path) : std::nullopt;
-                if (!bytes)
-                    throw FileError(notAProjectFile());
-                Project project = decodeProjectDocument(*bytes);
-                if (const auto first = firstFileOf.constFind(project.id); first != firstFileOf.cend())
-                    throw FileError(tr("This project has the same ID as “%1”.").arg(*first));
-                firstFileOf.insert(project.id, name);
-                result.projects.append({QUrl::fromLocalFile(path), std::move(project), std::move(*bytes)});
-            } catch (const UserError &error) {
-                result.issues.append(tr("“%1” — %2").arg(name, error.message()));
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const QString &name = candidates[i].entry.name;
+            LoadedFile &file = loaded[i];
+            if (file.failure)
+                std::rethrow_exception(file.failure);
+            if (!file.project) {
+                result.issues.append(tr("“%1” — %2").arg(name, file.issue));
+                continue;
             }
+            if (const auto first = firstFileOf.constFind(file.project->id); first != firstFileOf.cend()) {
+                result.issues.append(
+                    tr("“%1” — %2").arg(name, tr("This project has the same ID as “%1”.").arg(*first)));
+                continue;
+            }
+            firstFileOf.insert(file.project->id, name);
+            result.projects.append({std::move(file.url), std::move(*file.project), std::move(file.bytes)});
         }
         return result;
     });

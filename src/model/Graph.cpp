@@ -219,10 +219,18 @@ TaskDepths Graph::validatedDepths() const
     static_assert(std::is_same_v<TaskID, qint64>);
     depths.resize(size_t(taskCount));
     TaskChecker checker;
-    constexpr qsizetype prefetchDistance = 16;
+    // Each title lives apart from its task: ask for the tasks well ahead, and for a title once
+    // its task has arrived.
+    constexpr qsizetype taskAhead = 32;
+    constexpr qsizetype titleAhead = 16;
     for (qsizetype i = 0; i < taskCount; ++i) {
-        if (i + prefetchDistance < taskCount)
-            prefetch(items[i + prefetchDistance].title.constData());
+        if (i + taskAhead < taskCount) {
+            const char *ahead = reinterpret_cast<const char *>(&items[i + taskAhead]);
+            prefetch(ahead);
+            prefetch(ahead + sizeof(TaskItem) - 1);
+        }
+        if (i + titleAhead < taskCount)
+            prefetch(items[i + titleAhead].title.constData());
         const TaskItem &task = items[i];
         depths[size_t(i)] = task.id;
         if (firstInvalid < 0 && !checker.isValid(task)) [[unlikely]]
@@ -288,7 +296,7 @@ TaskDepths Graph::validatedDepths() const
         qint32 depth = 0;
     };
     std::vector<Progress> progress(static_cast<size_t>(taskCount));
-    // Visits the children of a task whose own depth is final; false for a repeated link.
+    // Visits the children of a task whose own depth is final; throws on a repeated link.
     auto visitChildren = [&](qint32 parent, auto &&onChild) {
         const qint32 next = progress[size_t(parent)].depth + 1;
         const qint32 end = childStart[size_t(parent) + 1];

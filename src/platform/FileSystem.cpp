@@ -297,7 +297,7 @@ std::optional<QByteArray> readRegularFile(const QString &path)
         return std::nullopt;
 
     // Spare room after the data lets a parser read the buffer in place.
-    constexpr qsizetype slack = 64;
+    constexpr qsizetype slack = readSpareCapacity;
     const qsizetype expected = qsizetype(info.st_size);
     QByteArray data;
     data.reserve(expected + slack);

@@ -55,8 +55,12 @@ std::optional<FileStatus> statNoFollowIfExists(const QString &path);
 // the folder is refused.
 QList<FolderEntry> listFolder(const QString &folder);
 
-// The whole content of a regular file; nothing when the path names a link, a folder or anything
-// else that is not a regular file.
+// Spare capacity readRegularFile leaves after the data, so that a parser that reads a little past
+// the end can use the buffer in place instead of copying it.
+inline constexpr qsizetype readSpareCapacity = 64;
+
+// The whole content of a regular file, with at least readSpareCapacity bytes of spare capacity;
+// nothing when the path names a link, a folder or anything else that is not a regular file.
 std::optional<QByteArray> readRegularFile(const QString &path);
 
 // Makes the folder's entries durable. Best effort: false when the system refused.

@@ -149,6 +149,7 @@ private slots:
 
     void scan_listsProjectsInFileNameOrder();
     void scan_reportsEachFileThatFailsAndGoesOn();
+    void scan_ofManyFiles_readsThemLikeOneByOne();
     void scan_ofNoRealFolder_fails_data();
     void scan_ofNoRealFolder_fails();
 
@@ -421,6 +422,45 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
         QStringLiteral("“g.corvane” — These dependencies form a cycle. Remove one of the dependencies."),
     };
     QCOMPARE(scan.issues, issues);
+}
+
+void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
+{
+    // Enough files for the scan to read them side by side; the result must not show it.
+    const QString folder = newFolder();
+    QList<Project> expectedProjects;
+    QStringList expectedIssues;
+    QHash<QUuid, QString> firstOfID;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("p%1.corvane").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 7 == 3) {
+            writeFile(folder + u'/' + name, "not JSON");
+            expectedIssues.append(u'“' + name +
+                                  QStringLiteral("” — The file does not contain a valid Corvane project."));
+            continue;
+        }
+        Project project = makeProject(name, 1 + i % 5);
+        if (i % 11 == 5)
+            project.id = firstOfID.constBegin().key(); // some earlier file's ID
+        put(folder, name, project);
+        if (const auto first = firstOfID.constFind(project.id); first != firstOfID.cend()) {
+            expectedIssues.append(u'“' + name +
+                                  QStringLiteral("” — This project has the same ID as “%1”.").arg(*first));
+            continue;
+        }
+        firstOfID.insert(project.id, name);
+        expectedProjects.append(project);
+    }
+
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    QCOMPARE(scan.projects.size(), expectedProjects.size());
+    for (qsizetype i = 0; i < scan.projects.size(); ++i) {
+        const ProjectFileEntry &entry = scan.projects[i];
+        QCOMPARE(entry.project, expectedProjects[i]);
+        QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + entry.project.name));
+        QCOMPARE(entry.bytes, contentOf(folder + u'/' + entry.project.name));
+    }
+    QCOMPARE(scan.issues, expectedIssues);
 }
 
 void TestProjectFiles::scan_ofNoRealFolder_fails_data()

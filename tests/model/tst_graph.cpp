@@ -186,6 +186,9 @@ void GraphTest::validatedDepths_reportsFirstProblem_data()
     QTest::newRow("repeat before self-link") << makeGraph(four, {{1, 2}, {1, 2}, {2, 2}}) << repeatedLink;
     QTest::newRow("self-link before repeat") << makeGraph(four, {{2, 2}, {1, 2}, {1, 2}}) << selfLink;
     QTest::newRow("repeat before cycle") << makeGraph(four, {{1, 2}, {2, 1}, {1, 2}}) << repeatedLink;
+    QTest::newRow("repeat against stored order") << makeGraph(four, {{4, 2}, {1, 2}, {4, 2}}) << repeatedLink;
+    QTest::newRow("missing task past wrapping ids")
+        << makeGraph(tasksWithIDs({highestID, lowestID}), {{highestID, lowestID + 1}}) << missingTask;
     QTest::newRow("missing task before cycle") << makeGraph(four, {{1, 2}, {2, 1}, {3, 9}}) << missingTask;
     QTest::newRow("two-task cycle") << makeGraph(four, {{1, 2}, {2, 1}}) << cycle;
     QTest::newRow("cycle below a root") << makeGraph(four, {{1, 2}, {2, 3}, {3, 4}, {4, 2}}) << cycle;
@@ -226,6 +229,9 @@ void GraphTest::validatedDepths_acceptsValidGraph_data()
         << makeGraph(tasksWithIDs({0, -1, -7}), {{-1, 0}, {-7, -1}}) << QList<qint64>{2, 1, 0};
     QTest::newRow("far-apart ids") << makeGraph(tasksWithIDs({highestID, lowestID, 0}), {{lowestID, highestID}})
                                    << QList<qint64>{1, 0, 0};
+    QTest::newRow("ids counting on past the largest")
+        << makeGraph(tasksWithIDs({highestID, lowestID, lowestID + 1}), {{highestID, lowestID + 1}})
+        << QList<qint64>{0, 0, 1};
     QTest::newRow("sample graph") << Graph::demo() << QList<qint64>{0, 1, 2, 2, 3, 3, 4};
 }
 

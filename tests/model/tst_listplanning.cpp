@@ -65,6 +65,9 @@ void ListPlanningTest::listTasks_ordersRows_data()
     QTest::newRow("released task before a later stored root")
         << makeGraph(tasksWithIDs({1, 2, 3, 4}), {{4, 1}, {3, 2}}) << all << true << byDependencies
         << QList<TaskID>{3, 2, 4, 1};
+    QTest::newRow("released tasks stored before and after")
+        << makeGraph(tasksWithIDs({1, 2, 3, 4, 5}), {{3, 1}, {3, 5}, {2, 4}}) << all << true << byDependencies
+        << QList<TaskID>{2, 3, 1, 4, 5};
     QTest::newRow("sample") << sample << all << true << byDependencies << QList<TaskID>{1, 2, 3, 4, 5, 6, 7};
     QTest::newRow("links to missing tasks ignored")
         << makeGraph(tasksWithIDs({2, 1}), {{99, 2}, {1, 98}}) << all << true << byDependencies << QList<TaskID>{2, 1};

@@ -151,7 +151,10 @@ void TestFileSystem::readRegularFile_readsWholeContent()
     QFETCH(QByteArray, content);
     const QString path = folder(QStringLiteral("read")) + QStringLiteral("/file");
     writeFile(path, content);
-    QCOMPARE(FileSystem::readRegularFile(path).value(), content);
+    const QByteArray read = FileSystem::readRegularFile(path).value();
+    QCOMPARE(read, content);
+    // Room for the JSON reader to parse the bytes where they are.
+    QVERIFY(read.capacity() - read.size() >= FileSystem::readSpareCapacity);
 }
 
 void TestFileSystem::readRegularFile_ofAnythingButRegularFile_isEmpty()
