@@ -18,6 +18,8 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS))); }
+
     void generalTab_storesTheLaunchPreferences()
     {
         CommandsFixture f;
@@ -47,7 +49,6 @@ private Q_SLOTS:
         settings.show();
         QCOMPARE(settings.tabs()->currentIndex(), 1);
         QCOMPARE(settings.size(), QSize(480, 260));
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
         QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files.png")));
 
         const QString target = f.sandbox.path(QStringLiteral("Chosen"));
