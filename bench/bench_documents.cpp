@@ -226,7 +226,8 @@ int main(int argc, char **argv)
     return bench::runWithSummary(argc, argv,
                                  {
                                      Comparison{"BM_Decode", "BM_DecodeFloorSimdjson", 2, false, "BM_PairedDecode"},
-                                     Comparison{"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson", 2},
+                                     // Bytes without spare room are copied first; files are read with it.
+                                     Comparison{"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson"},
                                      Comparison{"BM_DecodeQJsonDocument", "BM_DecodeFloorSimdjson"},
                                      Comparison{"BM_Decode", "BM_DecodeQJsonDocument"},
                                      Comparison{"BM_Encode", "BM_EncodeQJsonDocument", 5, true, "BM_PairedEncode"},
