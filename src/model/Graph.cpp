@@ -1,5 +1,7 @@
 #include "model/Graph.h"
 
+#include "model/Prefetch.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -144,17 +146,6 @@ QHash<TaskID, qint64> TaskDepths::toHash(const QList<TaskItem> &tasks) const
 // MARK: - Validation
 
 namespace {
-
-// Asks for memory that a loop will read a few steps later, so that walking a long task list
-// waits for many cache misses at once rather than for each in turn.
-inline void prefetch(const void *address)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    Q_UNUSED(address);
-#endif
-}
 
 // Checks the rules of each task in turn. Most tasks share one of a few colour strings, so a
 // colour whose text is the very one last checked needs no second look.

@@ -1,3 +1,4 @@
+#include "model/Prefetch.h"
 #include "model/Presentation.h"
 
 #include <algorithm>
@@ -6,19 +7,6 @@
 #include <vector>
 
 namespace corvane {
-
-namespace {
-
-inline void prefetch(const void *address)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    Q_UNUSED(address);
-#endif
-}
-
-} // namespace
 
 QList<TaskItem> TaskPresentation::listTasks(TaskListOrder order) const
 {
