@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/GraphDiff.h"
 #include "model/Presentation.h"
 #include "model/TaskRelations.h"
 #include "workspace/InspectorDraft.h"
@@ -15,6 +16,15 @@
 #include <optional>
 
 namespace corvane {
+
+// One in-place change of a project, as reported with Workspace::Field::tasks.
+struct ProjectEdit {
+    QUuid projectID;
+    GraphDiff graph;
+    bool nameChanged = false;
+    bool verticalChanged = false;
+    bool operator==(const ProjectEdit &) const = default;
+};
 
 // The answer to "Move projects to the new folder?".
 enum class FolderChange { move, keep, cancel };
@@ -34,6 +44,9 @@ public:
         files = 0x20,
         error = 0x40,
         undo = 0x80,
+        // A project changed in place (an edit, its undo or redo, a rename): lastEdit() says which
+        // tasks and links. Without it, a library change means "re-read everything".
+        tasks = 0x100,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -52,6 +65,9 @@ public:
     const Project &empty() const { return m_empty; }
     const std::optional<QString> &error() const { return m_error; }
     void setError(const std::optional<QString> &message);
+    // The last in-place change of a project; valid while a changed() signal carrying
+    // Field::tasks is delivered, and until the next one.
+    const ProjectEdit &lastEdit() const { return m_lastEdit; }
     QUndoStack *undo() const { return m_undo; }
     void setUndo(QUndoStack *stack);
 
@@ -122,6 +138,7 @@ private:
     Project m_empty;
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;
+    ProjectEdit m_lastEdit;
 };
 
 } // namespace corvane

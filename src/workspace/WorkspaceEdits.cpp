@@ -92,6 +92,9 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
                 ProjectFiles::update(*after, *url, *before, m_bytes.value(before->id), &written);
                 m_bytes.insert(after->id, std::move(written));
                 m_library.projects[index] = *after;
+                m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
+                                         before->vertical != after->vertical};
+                fields |= Field::tasks;
             } else {
                 throw FileError(tr("Choose the original file for this project."));
             }

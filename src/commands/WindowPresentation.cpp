@@ -1,0 +1,112 @@
+#include "commands/WindowPresentation.h"
+
+#include "workspace/Workspace.h"
+
+namespace corvane {
+
+QSet<TaskID> PresentationChange::affectedTasks(const Graph &after) const
+{
+    QSet<TaskID> result;
+    if (!graph)
+        return result;
+    const QSet<TaskID> changedIDs(graph->changedTasks.cbegin(), graph->changedTasks.cend());
+    result = changedIDs;
+    // Only direct dependents: a status depends on the prerequisites' own marks.
+    if (!changedIDs.isEmpty()) {
+        for (const Dependency &link : after.links) {
+            if (changedIDs.contains(link.from))
+                result.insert(link.to);
+        }
+    }
+    for (TaskID id : graph->addedTasks)
+        result.insert(id);
+    for (const QList<Dependency> *links : {&graph->addedLinks, &graph->removedLinks}) {
+        for (const Dependency &link : *links) {
+            result.insert(link.from);
+            result.insert(link.to);
+        }
+    }
+    return result;
+}
+
+WindowPresentation::WindowPresentation(Workspace &store, WindowState &ui, QObject *parent)
+    : QObject(parent), m_store(store), m_ui(ui)
+{
+    m_projectID = m_store.library().selected;
+    m_fileURL = m_store.fileURL();
+    PresentationChange first;
+    first.documentChanged = true;
+    rebuild(first);
+    QObject::connect(&m_store, &Workspace::changed, this,
+                     [this](Workspace::Fields fields) { workspaceChanged(quint32(fields.toInt())); });
+    QObject::connect(&m_ui, &WindowState::changed, this,
+                     [this](WindowState::Fields fields) { windowStateChanged(quint32(fields.toInt())); });
+}
+
+WindowPresentation::~WindowPresentation() = default;
+
+const Project &WindowPresentation::project() const
+{
+    return m_store.currentOrEmpty();
+}
+
+QList<TaskItem> WindowPresentation::visibleTasks(Mode mode) const
+{
+    if (mode == Mode::list)
+        return m_presentation.listTasks(m_ui.listOrder());
+    return m_presentation.tasks(mode);
+}
+
+void WindowPresentation::workspaceChanged(quint32 raw)
+{
+    const Workspace::Fields fields = Workspace::Fields::fromInt(int(raw));
+    if (!(fields & (Workspace::Field::library | Workspace::Field::files | Workspace::Field::loadFailed |
+                    Workspace::Field::folder)))
+        return;
+    PresentationChange change;
+    const std::optional<QUuid> id = m_store.hasProject() ? m_store.library().selected : std::nullopt;
+    const QUrl url = m_store.fileURL();
+    if (id != m_projectID || url != m_fileURL) {
+        m_projectID = id;
+        m_fileURL = url;
+        change.documentChanged = true;
+    } else if (fields & Workspace::Field::tasks && id && m_store.lastEdit().projectID == *id) {
+        const ProjectEdit &edit = m_store.lastEdit();
+        if (edit.graph.isEmpty() && !edit.verticalChanged && !edit.nameChanged)
+            return;
+        change.graph = edit.graph;
+        change.nameChanged = edit.nameChanged;
+        change.verticalChanged = edit.verticalChanged;
+        if (edit.graph.isEmpty()) {
+            // Only the project's own fields changed; the tasks' drawing stays.
+            Q_EMIT changed(change);
+            return;
+        }
+    } else if (project().graph != m_presentation.graph()) {
+        change.reloaded = true;
+    } else {
+        return;
+    }
+    rebuild(change);
+}
+
+void WindowPresentation::windowStateChanged(quint32 raw)
+{
+    const WindowState::Fields fields = WindowState::Fields::fromInt(int(raw));
+    PresentationChange change;
+    change.filterChanged = fields & WindowState::Field::filter && m_ui.filter() != m_presentation.filter();
+    change.progressChanged =
+        fields & WindowState::Field::progressEnabled && m_ui.progressEnabled() != m_presentation.progressEnabled();
+    // An In Progress filter with tracking off has no effect: compare what the presentation would hold.
+    if (change.filterChanged || change.progressChanged)
+        rebuild(change);
+}
+
+void WindowPresentation::rebuild(const PresentationChange &change)
+{
+    m_presentation = TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled());
+    ++m_generation;
+    Q_EMIT changed(change);
+}
+
+} // namespace corvane
