@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -481,6 +482,35 @@ private Q_SLOTS:
         QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Connect Appliances"));
     }
 
+    void toggle_reportsEveryRowWhoseTextChanged()
+    {
+        ListFixture f;
+        Graph graph;
+        graph.add(QStringLiteral("First"));
+        graph.add(QStringLiteral("Second"));
+        graph.add(QStringLiteral("Third"));
+        graph.connect(1, 3);
+        QVERIFY(f.store.createProject(QStringLiteral("Three"), graph));
+        f.build();
+        const QList<TaskListRow> before = f.model()->rows();
+        QCOMPARE(before[2].waitingFor, QStringLiteral("Waiting for: First"));
+        QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(f.model(), &QAbstractItemModel::modelReset);
+
+        f.store.toggle(1);
+        const QList<TaskListRow> after = f.model()->rows();
+        QCOMPARE(after[2].waitingFor, QString());
+        QCOMPARE(reset.count(), 0);
+        for (int row = 0; row < after.size(); ++row) {
+            if (after[row] == before[row])
+                continue;
+            const bool covered = std::any_of(changed.cbegin(), changed.cend(), [row](const QList<QVariant> &signal) {
+                return signal[0].toModelIndex().row() <= row && row <= signal[1].toModelIndex().row();
+            });
+            QVERIFY2(covered, qPrintable(QStringLiteral("row %1 changed unreported").arg(row)));
+        }
+    }
+
     void relationLines_missingPrerequisite_addsNoTitle()
     {
         Graph graph;
@@ -571,6 +601,29 @@ private Q_SLOTS:
         const QRect first = f.list()->visualRect(f.model()->index(0));
         f.dropRows({0}, QPoint(first.center().x(), first.top() + 2));
         QCOMPARE(f.stack.count(), steps);
+    }
+
+    void modelDrop_insertsWhereTheModelSays_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("parentRow"); // -1: the list itself
+        QTest::addColumn<QList<TaskID>>("order");
+        QTest::newRow("between rows") << 3 << -1 << QList<TaskID>{2, 3, 1, 4, 5, 6, 7};
+        QTest::newRow("onto a row: before it") << -1 << 3 << QList<TaskID>{2, 3, 1, 4, 5, 6, 7};
+        QTest::newRow("onto the list: at the end") << -1 << -1 << QList<TaskID>{2, 3, 4, 5, 6, 7, 1};
+    }
+
+    void modelDrop_insertsWhereTheModelSays()
+    {
+        QFETCH(int, row);
+        QFETCH(int, parentRow);
+        QFETCH(QList<TaskID>, order);
+        ListFixture f;
+        std::unique_ptr<QMimeData> payload(f.model()->mimeData({f.model()->index(0)}));
+        QVERIFY(payload);
+        const QModelIndex parent = parentRow >= 0 ? f.model()->index(parentRow) : QModelIndex();
+        QVERIFY(f.model()->dropMimeData(payload.get(), Qt::MoveAction, row, -1, parent));
+        QCOMPARE(f.orderOnDisk(), order);
     }
 
     void drag_inOtherOrders_isRefused()

@@ -170,6 +170,9 @@ private Q_SLOTS:
         QTest::newRow("title prefix before title word before keyword")
             << QStringLiteral("map") << true
             << utf8List({"Map", "Arrange Map", "Arrange Left to Right", "Arrange Top to Bottom"});
+        QTest::newRow("title prefix before an earlier title word before keyword")
+            << QStringLiteral("ar") << true
+            << utf8List({"Arrange Map", "Arrange Left to Right", "Arrange Top to Bottom", "Board", "Show All Tasks"});
         QTest::newRow("all words") << QStringLiteral("show done tasks") << true << utf8List({"Show Done Tasks"});
         QTest::newRow("words in any order") << QStringLiteral("task new") << true << utf8List({"New Task…"});
         QTest::newRow("extra spaces") << QStringLiteral("  new \t task ") << true << utf8List({"New Task…"});

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,8 @@ private slots:
     void moveNoReplace_acrossFilesystems_copiesThenRemoves();
     void moveByCopying_ontoTakenName_leavesBothUntouched();
     void moveToTrash_withoutDataFolder_stillReachesTheTrash();
+    void moveToTrash_whereNoTrashFolderCanBe_failsAndKeepsTheFile_data();
+    void moveToTrash_whereNoTrashFolderCanBe_failsAndKeepsTheFile();
 
 private:
     QString folder(const QString &name)
@@ -313,6 +316,39 @@ void TestFileSystem::moveToTrash_withoutDataFolder_stillReachesTheTrash()
     QVERIFY(!QFile::exists(dir + QStringLiteral("/a.corvane")));
     QCOMPARE(contentOf(dataHome + QStringLiteral("/Trash/files/a.corvane")), QByteArray("a"));
     QVERIFY(QFile::exists(dataHome + QStringLiteral("/Trash/info/a.corvane.trashinfo")));
+}
+
+void TestFileSystem::moveToTrash_whereNoTrashFolderCanBe_failsAndKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a file in its place") << false;
+    QTest::newRow("a dangling link in its place") << true;
+}
+
+void TestFileSystem::moveToTrash_whereNoTrashFolderCanBe_failsAndKeepsTheFile()
+{
+    QFETCH(bool, link);
+    const QString home = folder(QStringLiteral("unusable Trash ") + QString::fromUtf8(QTest::currentDataTag()));
+    const QString dataHome = home + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(dataHome));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    if (link)
+        makeLink(QStringLiteral("nowhere"), dataHome + QStringLiteral("/Trash"));
+    else
+        writeFile(dataHome + QStringLiteral("/Trash"), "not a folder");
+    const QString dir = home + QStringLiteral("/projects");
+    QVERIFY(QDir().mkpath(dir));
+    writeFile(dir + QStringLiteral("/a.corvane"), "a");
+    // Qt's own fallback would put the file into the current folder and report success.
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/current")));
+    QVERIFY(QDir::setCurrent(home + QStringLiteral("/current")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+
+    QVERIFY_THROWS_EXCEPTION(SystemError, FileSystem::moveToTrash(dir + QStringLiteral("/a.corvane")));
+    QCOMPARE(contentOf(dir + QStringLiteral("/a.corvane")), QByteArray("a"));
+    QCOMPARE(entriesOf(QDir::currentPath()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFileSystem)

@@ -5,6 +5,13 @@
 using namespace corvane;
 using namespace corvane::testing;
 
+namespace {
+
+// What another program did to the folder between an edit and a refresh.
+enum class OutsideChange { none, rewritten, added };
+
+} // namespace
+
 class UndoHistoryTest : public QObject {
     Q_OBJECT
 
@@ -224,17 +231,68 @@ private Q_SLOTS:
         QVERIFY(ProjectFiles::decode(readBytes(path)).graph.task(4)->done);
     }
 
-    void sameFolderRefresh_keepsTheHistory()
+    void refresh_keepsTheHistoryOnlyWhileNothingChangedOutside_data()
     {
+        QTest::addColumn<OutsideChange>("outside");
+        QTest::newRow("nothing changed") << OutsideChange::none;
+        QTest::newRow("project rewritten") << OutsideChange::rewritten;
+        QTest::newRow("project added") << OutsideChange::added;
+    }
+
+    void refresh_keepsTheHistoryOnlyWhileNothingChangedOutside()
+    {
+        QFETCH(OutsideChange, outside);
         Sandbox sandbox;
         Workspace workspace(sandbox.preferences());
         QUndoStack stack;
         workspace.setUndo(&stack);
         workspace.toggle(3);
+        QCOMPARE(stack.count(), 1);
+        Project theirs = *workspace.library().current();
+        switch (outside) {
+        case OutsideChange::none:
+            break;
+        case OutsideChange::rewritten:
+            theirs.graph.tasks[0].title = QStringLiteral("Changed elsewhere");
+            writeBytes(workspace.fileURL().toLocalFile(), ProjectFiles::encode(theirs));
+            break;
+        case OutsideChange::added:
+            writeProject(sandbox.documentsFolder(), makeProject(QStringLiteral("Added elsewhere")));
+            break;
+        }
+
         workspace.refresh();
+        QVERIFY(!workspace.error());
+        QCOMPARE(*workspace.library().current(), theirs);
+        if (outside != OutsideChange::none) {
+            QCOMPARE(stack.count(), 0);
+            return;
+        }
         QCOMPARE(stack.count(), 1);
         stack.undo();
         QVERIFY(!workspace.library().current()->graph.task(3)->done);
+    }
+
+    void redo_selectsWhatWasSelectedWhenItWasUndone()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const QUuid sample = *workspace.library().selected;
+        QVERIFY(workspace.createProject(QStringLiteral("Other"), {}));
+        const QUuid other = *workspace.library().selected;
+        workspace.selectProject(sample);
+        QVERIFY(workspace.createProject(QStringLiteral("Second"), {}));
+        const Project second = *workspace.library().current();
+
+        workspace.selectProject(other);
+        stack.undo(); // back to the selection from before "Second" was created
+        QCOMPARE(workspace.library().selected, sample);
+        stack.redo(); // and forward to the one the undo replaced
+        QVERIFY(!workspace.error());
+        QCOMPARE(workspace.library().projects.last(), second);
+        QCOMPARE(workspace.library().selected, other);
     }
 
     void undoOfAMissingFile_usesTheStepUp()

@@ -5,6 +5,12 @@
 using namespace corvane;
 using namespace corvane::testing;
 
+namespace {
+
+enum class ProjectOperation { create, remove, undo };
+
+} // namespace
+
 class WorkspaceTest : public QObject {
     Q_OBJECT
 
@@ -252,6 +258,78 @@ private Q_SLOTS:
             QVERIFY(!workspace.library().selected);
         else
             QCOMPARE(workspace.library().selected, projects[expected].id);
+    }
+
+    void selectionAfterAProjectOperation_opensAtTheNextLaunch_data()
+    {
+        QTest::addColumn<ProjectOperation>("operation");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("create") << ProjectOperation::create << QStringLiteral("Fresh");
+        QTest::newRow("delete the selected project") << ProjectOperation::remove << QStringLiteral("Other");
+        QTest::newRow("undo a create") << ProjectOperation::undo << QStringLiteral("Kitchen Renovation");
+    }
+
+    void selectionAfterAProjectOperation_opensAtTheNextLaunch()
+    {
+        QFETCH(ProjectOperation, operation);
+        QFETCH(QString, selected);
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const QUuid sample = *workspace.library().selected;
+        QVERIFY(workspace.createProject(QStringLiteral("Other"), {}));
+        QVERIFY(workspace.createProject(QStringLiteral("Decoy"), {}));
+        const QUuid decoy = *workspace.library().selected;
+        workspace.selectProject(sample);
+        if (operation == ProjectOperation::undo)
+            QVERIFY(workspace.createProject(QStringLiteral("Fresh"), {}));
+        // A stored selection the operation does not choose, so a missing write-back shows.
+        sandbox.preferences().setSelection(decoy);
+
+        switch (operation) {
+        case ProjectOperation::create:
+            QVERIFY(workspace.createProject(QStringLiteral("Fresh"), {}));
+            break;
+        case ProjectOperation::remove:
+            workspace.deleteProject(sample);
+            break;
+        case ProjectOperation::undo:
+            stack.undo();
+            break;
+        }
+        QVERIFY(!workspace.error());
+        QVERIFY(workspace.library().current());
+        QCOMPARE(workspace.library().current()->name, selected);
+
+        const Workspace nextLaunch(sandbox.preferences());
+        QCOMPARE(nextLaunch.library().selected, workspace.library().selected);
+    }
+
+    void trashThatFails_keepsTheProjectListedAndEditable()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project sample = *workspace.library().current();
+        const QString path = workspace.fileURL().toLocalFile();
+        // A file where the Trash folder belongs: nothing can be moved there.
+        writeBytes(sandbox.path(QStringLiteral(".local/share/Trash")), "not a folder");
+
+        workspace.deleteProject(sample.id);
+        QVERIFY(workspace.error());
+        QCOMPARE(workspace.library().projects, QList<Project>{sample});
+        QCOMPARE(workspace.library().selected, sample.id);
+        QCOMPARE(workspace.fileURL(sample.id).toLocalFile(), path);
+        QCOMPARE(ProjectFiles::decode(readBytes(path)), sample);
+        QCOMPARE(stack.count(), 0);
+
+        workspace.setError(std::nullopt);
+        workspace.toggle(3);
+        QVERIFY2(!workspace.error(), qPrintable(workspace.error().value_or(QString())));
+        QVERIFY(ProjectFiles::decode(readBytes(path)).graph.task(3)->done);
+        QCOMPARE(stack.undoText(), QStringLiteral("Change Task Status"));
     }
 
     void renameProject_rules()
