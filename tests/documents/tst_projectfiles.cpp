@@ -818,7 +818,9 @@ void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
     const QUrl url = ProjectFiles::create(versionA, QUrl::fromLocalFile(folder));
     QRandomGenerator random(20240611);
     int saves = 0;
-    for (int kill = 0; kill < 30; ++kill) {
+    // On a loaded machine an agent may be killed before its first save: go on (within a bound)
+    // until some saves completed, so the check below proves the saves were interrupted for real.
+    for (int kill = 0; kill < 30 || (saves == 0 && kill < 300); ++kill) {
         QProcess agent;
         agent.start(agentPath(), {QStringLiteral("save-loop"), url.toLocalFile()});
         QVERIFY(waitForLine(agent, "ready"));
