@@ -446,6 +446,7 @@ private Q_SLOTS:
         QTest::newRow("progress tracking switched") << QStringLiteral("progress");
         QTest::newRow("window opens a project") << QStringLiteral("controller");
         QTest::newRow("window closes") << QStringLiteral("parent");
+        QTest::newRow("click in the window") << QStringLiteral("click");
     }
 
     void closedFromOutside_withoutGivingFocusBack()
@@ -465,6 +466,8 @@ private Q_SLOTS:
             f.ui.setProgressEnabled(false);
         } else if (how == u"controller") {
             f.ui.palette()->close(false);
+        } else if (how == u"click") {
+            QTest::mouseClick(f.window.centralWidget(), Qt::LeftButton);
         } else {
             f.window.close();
         }

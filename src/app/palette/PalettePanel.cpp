@@ -39,6 +39,30 @@ bool hasSheet(const QWidget &window)
     });
 }
 
+// Reports a press on any widget outside the panel.
+class OutsideClicks : public QObject {
+public:
+    OutsideClicks(QWidget *panel, std::function<void()> pressed)
+        : QObject(panel), m_panel(panel), m_pressed(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
+            const auto *target = qobject_cast<const QWidget *>(watched);
+            if (target && target->window() != m_panel)
+                m_pressed();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_panel;
+    std::function<void()> m_pressed;
+};
+
 QPainterPath outline(const QRectF &rect)
 {
     QPainterPath path;
@@ -87,6 +111,7 @@ PalettePanel::PalettePanel(QSettings &defaults, QWidget *parent)
     m_translucent = windowsCanBeTranslucent();
     m_composited = m_translucent;
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    m_outsideClicks = new OutsideClicks(this, [this] { dismiss(false); });
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("palette.search"));
@@ -94,10 +119,7 @@ PalettePanel::PalettePanel(QSettings &defaults, QWidget *parent)
     m_search->setAccessibleName(tr("Search commands"));
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(true);
-    QFont large = m_search->font();
-    if (large.pointSizeF() > 0)
-        large.setPointSizeF(large.pointSizeF() * 15.0 / 13.0);
-    m_search->setFont(large);
+    applyFonts();
     m_search->setMinimumHeight(32);
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &PalettePanel::filter);
@@ -196,6 +218,8 @@ void PalettePanel::showOver(QWidget *over, const QList<PaletteItem> &items, std:
     const QScreen *screen = window->screen();
     setGeometry(placement(window->frameGeometry(), screen ? screen->availableGeometry() : QRect()));
     window->installEventFilter(this);
+    // A click anywhere else closes it, even where the window system kept the focus elsewhere.
+    qApp->installEventFilter(m_outsideClicks);
     // Stacked above the window it was called over, even when another window owns it.
     create();
     if (QWindow *handle = windowHandle())
@@ -219,6 +243,7 @@ void PalettePanel::dismiss(bool returnFocus)
         returnFocus && isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (parent)
         parent->removeEventFilter(this);
+    qApp->removeEventFilter(m_outsideClicks);
     hide();
     if (giveBack && parent && parent->isVisible() && !parent->isMinimized())
         parent->activateWindow();
@@ -361,6 +386,8 @@ void PalettePanel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyColors();
+    else if (event->type() == QEvent::FontChange)
+        applyFonts();
     QWidget::changeEvent(event);
 }
 
@@ -391,6 +418,15 @@ void PalettePanel::applyColors()
     else
         actions.first()->setIcon(searchIcon);
     update();
+}
+
+void PalettePanel::applyFonts()
+{
+    // A large search field, as the palette's main control.
+    QFont large = font();
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 15.0 / 13.0);
+    m_search->setFont(large);
 }
 
 void PalettePanel::updateShape()

@@ -84,6 +84,7 @@ private:
     void runRow(int row);
     bool handleSearchKey(const QKeyEvent &event);
     void applyColors();
+    void applyFonts();
     void updateShape();
 
     QSettings &m_defaults;
@@ -92,6 +93,7 @@ private:
     QListView *m_list = nullptr;
     PaletteModel *m_model = nullptr;
     QLabel *m_empty = nullptr;
+    QObject *m_outsideClicks = nullptr;
 
     QList<PaletteItem> m_items;
     QList<LumoCommand> m_recent;
