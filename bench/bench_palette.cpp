@@ -140,10 +140,24 @@ void BM_PaletteShow(benchmark::State &state)
     }
 }
 
+// The part of opening that the executor spends building the item list (enablement of every
+// command against the project), for comparison with the whole path above.
+void BM_PaletteItems(benchmark::State &state)
+{
+    PaletteWindow palette(state.range(0));
+    LumoActions actions(*palette.store, *palette.ui, palette.environment);
+    qsizetype count = 0;
+    for (auto _ : state)
+        count = actions.items().size();
+    if (count == 0)
+        state.SkipWithError("no palette items");
+}
+
 } // namespace
 
 BENCHMARK(BM_PaletteKeystroke)->Arg(100)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteShow)->Arg(100)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteItems)->Arg(100)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
