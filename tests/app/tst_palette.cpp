@@ -177,6 +177,10 @@ private Q_SLOTS:
         QCOMPARE(f.panel->size(), QSize(520, 340));
         QVERIFY(f.panel->windowFlags().testFlag(Qt::Tool));
         QVERIFY(f.panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+        // Rounded either way: clear corners with a compositor, cut by the X server without one.
+        const bool shaped = !f.panel->isTranslucent() && QGuiApplication::platformName() == u"xcb";
+        QCOMPARE(!f.panel->mask().isEmpty(), shaped);
+        QCOMPARE(f.panel->testAttribute(Qt::WA_TranslucentBackground), f.panel->isTranslucent());
         QCOMPARE(f.panel->geometry(),
                  PalettePanel::placement(f.window.frameGeometry(), f.window.screen()->availableGeometry()));
 
