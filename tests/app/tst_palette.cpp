@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -386,6 +387,22 @@ private Q_SLOTS:
         f.key(Qt::Key_Home, Qt::ShiftModifier);
         QCOMPARE(f.search()->selectedText(), QStringLiteral("board"));
         QVERIFY(f.panel->isVisible());
+    }
+
+    void searchFieldMenu_keepsThePaletteOpen()
+    {
+        PaletteFixture f;
+        f.open();
+        // The field's context menu is a window of its own; choosing from it is not a click elsewhere.
+        QMenu menu(f.search());
+        QAction *select = menu.addAction(QStringLiteral("Select All"));
+        QSignalSpy chosen(select, &QAction::triggered);
+        menu.popup(f.search()->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(select).center());
+        QCOMPARE(chosen.count(), 1);
+        QVERIFY(f.panel->isVisible());
+        QVERIFY(f.ui.palette()->isRunning());
     }
 
     void returnDuringInputMethodComposition_confirmsTextRunsNothing()

@@ -50,7 +50,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
+        // A popup (the search field's context menu) takes its own presses.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
+            !QApplication::activePopupWidget()) {
             const auto *target = qobject_cast<const QWidget *>(watched);
             if (target && target->window() != m_panel)
                 m_pressed();
