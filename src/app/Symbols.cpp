@@ -28,6 +28,7 @@ constexpr SymbolRow symbolTable[] = {
     {u"exclamationmark.triangle", "dialog-warning-symbolic", "dialog-warning"},
     {u"gearshape", "emblem-system-symbolic", "preferences-system"},
     {u"command", "system-search-symbolic", "edit-find"},
+    {u"magnifyingglass", "edit-find-symbolic", "edit-find"},
     {u"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic", "view-sort-descending"},
     {u"line.3.horizontal.decrease.circle.fill", "view-sort-descending-symbolic", "view-sort-descending"},
     {u"rectangle.3.group", "view-grid-symbolic", "view-grid"},
