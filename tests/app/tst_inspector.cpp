@@ -7,6 +7,7 @@
 #include "documents/ProjectFiles.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -93,6 +94,12 @@ struct InspectorFixture : CommandsFixture {
 
     InspectorFixture()
     {
+        // The window's Undo, reached when the focused field has no typing to undo.
+        auto *undo = new QAction(&window);
+        undo->setShortcut(QKeySequence::Undo);
+        undo->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(undo, &QAction::triggered, &stack, &QUndoStack::undo);
+        window.addAction(undo);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -330,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(f.notes()->document()->isUndoAvailable());
         QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.notes()->text(), QString());
-        QCOMPARE(f.stack.count(), 1);
+        QCOMPARE(f.stack.index(), 1);
         QCOMPARE(readBytes(f.store.fileURL().toLocalFile()), before);
 
         QTest::keyClicks(f.notes(), QStringLiteral("Call the plumber"));
@@ -344,7 +351,9 @@ private Q_SLOTS:
         QCOMPARE(f.stack.undoText(), QStringLiteral("Edit Task"));
         QCOMPARE(f.onDisk(removeCabinets).note, std::optional<QString>(QStringLiteral("Call the plumber\nFriday")));
 
-        f.stack.undo();
+        // Back in the notes with nothing typed, Undo reaches the project.
+        f.clickInto(f.notes());
+        QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!f.onDisk(removeCabinets).note);
         QCOMPARE(f.notes()->text(), QString());
         QVERIFY(!f.notes()->document()->isUndoAvailable());

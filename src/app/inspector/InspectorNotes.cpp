@@ -3,6 +3,7 @@
 #include "app/Symbols.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace corvane {
@@ -38,6 +39,21 @@ void InspectorNotes::setText(const QString &text)
     // Also clears the typing history: it belonged to the text being replaced.
     setPlainText(text);
     m_settingText = false;
+}
+
+bool InspectorNotes::event(QEvent *event)
+{
+    // Undo and Redo take typing steps only while there is one to take; otherwise the key goes on
+    // to the window, whose Undo and Redo act on the project.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->matches(QKeySequence::Undo) && !document()->isUndoAvailable()) ||
+            (key->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void InspectorNotes::focusInEvent(QFocusEvent *event)

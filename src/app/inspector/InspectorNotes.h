@@ -25,6 +25,7 @@ Q_SIGNALS:
     void focusChanged(bool focused);
 
 protected:
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;

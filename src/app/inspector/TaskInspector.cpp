@@ -53,6 +53,19 @@ public:
     std::function<void(bool)> focusChanged;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // As in the notes: Undo and Redo go on to the window when the field has no typing step.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->matches(QKeySequence::Undo) && !isUndoAvailable()) ||
+                (key->matches(QKeySequence::Redo) && !isRedoAvailable())) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         QLineEdit::keyPressEvent(event);
