@@ -350,7 +350,7 @@ QWidget *TaskInspector::buildForm()
 
 QWidget *TaskInspector::buildRelations(bool incoming)
 {
-    auto *card = new SectionCard(this);
+    auto *card = new SectionCard(m_pages);
     card->setObjectName(incoming ? QStringLiteral("inspectorDependsOn") : QStringLiteral("inspectorRequiredBy"));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 6, 6, 6);
@@ -652,7 +652,9 @@ void TaskInspector::showEvent(QShowEvent *event)
 void TaskInspector::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    finishEditing();
+    // A minimised window keeps its inspector; only a real hide ends editing.
+    if (!event->spontaneous())
+        finishEditing();
 }
 
 // MARK: - Title focus request
