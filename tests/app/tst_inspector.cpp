@@ -590,6 +590,25 @@ private Q_SLOTS:
         QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(removeCabinets));
     }
 
+    void hiddenInspector_catchesUpWhenShown_andServesTheFocusRequest()
+    {
+        InspectorFixture f;
+        f.select(removeCabinets);
+        f.inspector->hide();
+        f.ui.setInspector(false);
+        f.ui.edit(rewire);
+        f.store.updateTask(rewire, QStringLiteral("Edit Task"), [](TaskItem &task) { task.done = true; });
+        QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(rewire));
+
+        // The window shows the column for the request.
+        f.inspector->show();
+        QCOMPARE(f.title()->text(), QStringLiteral("Rewire the Kitchen"));
+        QVERIFY(f.inspector->completedBox()->isChecked());
+        QCOMPARE(f.rowTitles(false), QStringList{QStringLiteral("Connect Appliances")});
+        QTRY_VERIFY(f.title()->hasFocus());
+        QVERIFY(!f.ui.titleFocusRequest());
+    }
+
     void hidingTheInspector_commitsTheDraft()
     {
         InspectorFixture f;

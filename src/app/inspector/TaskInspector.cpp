@@ -399,9 +399,11 @@ std::optional<TaskID> TaskInspector::inspectedTask() const
 
 void TaskInspector::presentationChanged(const PresentationChange &change)
 {
+    if (m_stale)
+        return;
     if (change.needsFullUpdate() || !change.graph) {
         if (change.needsFullUpdate())
-            refresh();
+            refreshWhenShown();
         return;
     }
     // Only this task, the tasks at the other end of its links and its own links matter.
@@ -421,7 +423,7 @@ void TaskInspector::presentationChanged(const PresentationChange &change)
             relevant = relevant || (selected && (link.from == *selected || link.to == *selected));
     }
     if (relevant)
-        refresh();
+        refreshWhenShown();
 }
 
 void TaskInspector::windowStateChanged(quint32 raw)
@@ -430,7 +432,7 @@ void TaskInspector::windowStateChanged(quint32 raw)
     if (fields & WindowState::Field::selection) {
         // The draft carries its own task, project and file: it is saved to the task it was typed for.
         finishEditing();
-        refresh();
+        refreshWhenShown();
     }
     if (fields & WindowState::Field::progressEnabled)
         syncMarks();
@@ -440,8 +442,18 @@ void TaskInspector::windowStateChanged(quint32 raw)
         titleFocusRequested();
 }
 
+void TaskInspector::refreshWhenShown()
+{
+    // A hidden inspector reads the task again when it is shown.
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
+}
+
 void TaskInspector::refresh()
 {
+    m_stale = false;
     const Project &project = m_store.currentOrEmpty();
     m_projectID = project.id;
     m_fileURL = m_store.fileURL();
@@ -645,6 +657,8 @@ void TaskInspector::focusChanged(InspectorDraft::Field field, bool focused)
 void TaskInspector::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
     // A request made while the column was hidden is served once it is shown.
     titleFocusRequested();
 }
@@ -663,6 +677,8 @@ void TaskInspector::titleFocusRequested()
 {
     // A newer request cancels the wait for an older one.
     m_focusWait.stop();
+    if (!isVisible())
+        return;
     const std::optional<TaskID> request = m_ui.titleFocusRequest();
     if (request && request == inspectedTask())
         m_focusWait.start();

@@ -49,7 +49,8 @@ public:
     };
 
     const std::optional<InspectorDraft> &draft() const { return m_draft; }
-    // The task shown, or nothing while the placeholder is up.
+    // The task shown, or nothing while the placeholder is up. While the inspector is hidden it
+    // is brought up to date when shown.
     std::optional<TaskID> inspectedTask() const;
     const QList<Row> &rows(bool incoming) const { return incoming ? m_incoming : m_outgoing; }
 
@@ -81,6 +82,7 @@ private:
     void windowStateChanged(quint32 fields);
     // Re-reads the inspected task and its links from the workspace.
     void refresh();
+    void refreshWhenShown();
     // Shows the stored values, or the draft where it belongs to the field.
     void syncFields();
     void syncMarks();
@@ -116,6 +118,8 @@ private:
     bool m_titleFocused = false;
     bool m_notesFocused = false;
     bool m_closing = false;
+    // Something changed while the inspector was hidden.
+    bool m_stale = false;
     QTimer m_focusWait;
 
     QStackedWidget *m_pages = nullptr;
