@@ -477,6 +477,7 @@ private Q_SLOTS:
         f.withMenu(true, [&](QMenu *menu) {
             for (QAction *action : menu->actions())
                 prerequisites.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+            QVERIFY(menu->grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/inspector-menu.png")));
         });
         QCOMPARE(prerequisites, (QStringList{QStringLiteral("New Task…"), QStringLiteral("—"),
                                              QStringLiteral("Estimate Costs"), QStringLiteral("Rewire the Kitchen"),
