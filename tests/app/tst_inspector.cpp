@@ -610,6 +610,26 @@ private Q_SLOTS:
         QVERIFY(!f.ui.titleFocusRequest());
     }
 
+    void leavingTheWindow_commitsTheNotes_andComingBackFocusesThemAgain()
+    {
+        InspectorFixture f;
+        f.select(removeCabinets);
+        f.clickInto(f.notes());
+        QTest::keyClicks(f.notes(), QStringLiteral("Order hinges"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCOMPARE(f.onDisk(removeCabinets).note, std::optional<QString>(QStringLiteral("Order hinges")));
+        QVERIFY(!f.notes()->document()->isUndoAvailable());
+        QVERIFY(!f.ui.inspectorFocused());
+
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(f.notes()->hasFocus());
+        QVERIFY(f.ui.inspectorFocused());
+    }
+
     void hidingTheInspector_commitsTheDraft()
     {
         InspectorFixture f;

@@ -68,8 +68,9 @@ void InspectorNotes::focusInEvent(QFocusEvent *event)
 void InspectorNotes::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    // A context menu or a switch to another window leaves the editor focused in its window.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // A context menu leaves the editor focused. Leaving the window counts as leaving the editor:
+    // another window may set the focus elsewhere meanwhile, without telling the editor.
+    if (event->reason() == Qt::PopupFocusReason)
         return;
     if (!m_focused)
         return;

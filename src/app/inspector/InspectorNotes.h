@@ -21,7 +21,7 @@ public:
 Q_SIGNALS:
     // The user changed the text (typing, pasting, undoing typing).
     void edited(const QString &text);
-    // The editor gained or really lost the focus (not to a popup or another window).
+    // The editor gained or lost the focus (a context menu does not take it).
     void focusChanged(bool focused);
 
 protected:

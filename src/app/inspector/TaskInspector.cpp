@@ -40,8 +40,8 @@ constexpr int menuTextWidth = 520;
 
 bool isRealFocusChange(const QFocusEvent *event)
 {
-    // A popup or another window takes the keyboard for a while; the field stays focused in its window.
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    // A context menu takes the keyboard only for a while; the field stays focused.
+    return event->reason() != Qt::PopupFocusReason;
 }
 
 // The one-line title field: borderless, in the headline font. Return ends editing and goes no
