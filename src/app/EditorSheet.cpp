@@ -15,11 +15,11 @@
 namespace corvane {
 
 EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui, QWidget *parent)
-    : QDialog(parent), m_form(editor, store, ui), m_store(store), m_name(new QLineEdit(this)),
-      m_error(new QLabel(this)), m_confirm(nullptr)
+    : QDialog(parent), m_form(std::in_place, editor, store, ui), m_store(store), m_ui(ui), m_name(new QLineEdit(this)),
+      m_fileNote(new QLabel(this)), m_error(new QLabel(this)), m_confirm(nullptr)
 {
     setObjectName(QStringLiteral("editorSheet"));
-    setWindowTitle(m_form.heading());
+    setWindowTitle(m_form->heading());
     setWindowModality(Qt::WindowModal);
     setFixedWidth(420);
 
@@ -27,7 +27,7 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
 
-    auto *heading = new QLabel(m_form.heading(), this);
+    auto *heading = new QLabel(m_form->heading(), this);
     heading->setObjectName(QStringLiteral("editorHeading"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
@@ -37,29 +37,28 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
 
     auto *nameBox = new QVBoxLayout;
     nameBox->setSpacing(4);
-    auto *nameLabel = new QLabel(m_form.nameLabel(), this);
+    auto *nameLabel = new QLabel(m_form->nameLabel(), this);
     nameLabel->setBuddy(m_name);
     m_name->setObjectName(QStringLiteral("editorName"));
-    m_name->setAccessibleName(m_form.nameLabel());
-    m_name->setText(m_form.name);
+    m_name->setAccessibleName(m_form->nameLabel());
+    m_name->setText(m_form->name);
     nameBox->addWidget(nameLabel);
     nameBox->addWidget(m_name);
     layout->addLayout(nameBox);
 
-    if (const std::optional<QString> note = m_form.fileNote()) {
-        auto *fileNote = new QLabel(*note, this);
-        fileNote->setObjectName(QStringLiteral("editorFileNote"));
-        fileNote->setWordWrap(true);
-        QFont callout = fileNote->font();
-        callout.setPointSizeF(callout.pointSizeF() * 0.92);
-        fileNote->setFont(callout);
-        QPalette secondary = fileNote->palette();
-        secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
-        fileNote->setPalette(secondary);
-        layout->addWidget(fileNote);
-    }
+    m_fileNote->setObjectName(QStringLiteral("editorFileNote"));
+    m_fileNote->setTextFormat(Qt::PlainText);
+    m_fileNote->setWordWrap(true);
+    QFont callout = m_fileNote->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.92);
+    m_fileNote->setFont(callout);
+    QPalette secondary = m_fileNote->palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
+    m_fileNote->setPalette(secondary);
+    layout->addWidget(m_fileNote);
+    updateFileNote();
 
-    if (m_form.showsNotes()) {
+    if (m_form->showsNotes()) {
         auto *notesBox = new QVBoxLayout;
         notesBox->setSpacing(4);
         m_notes = new QPlainTextEdit(this);
@@ -72,7 +71,7 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
         notesBox->addWidget(m_notes);
         layout->addLayout(notesBox);
         connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-            m_form.note = m_notes->toPlainText();
+            m_form->note = m_notes->toPlainText();
             fitNotes();
         });
         fitNotes();
@@ -88,7 +87,7 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("editorCancel"));
-    m_confirm = buttons->addButton(m_form.confirmTitle(), QDialogButtonBox::AcceptRole);
+    m_confirm = buttons->addButton(m_form->confirmTitle(), QDialogButtonBox::AcceptRole);
     m_confirm->setObjectName(QStringLiteral("editorConfirm"));
     m_confirm->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &EditorSheet::accept);
@@ -96,13 +95,18 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
     layout->addWidget(buttons);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_form.name = text;
+        m_form->name = text;
         updateConfirm();
     });
-    connect(m_name, &QLineEdit::returnPressed, this, &EditorSheet::accept);
+    // Return in the name field reaches the dialog, which clicks the confirm button: one save per
+    // key press (a returnPressed connection as well would save a second time after a failure).
     connect(&m_store, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & Workspace::Field::error)
             refreshError();
+    });
+    connect(&m_ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+        if (fields & WindowState::Field::editor && m_ui.editor())
+            adoptEditor(*m_ui.editor());
     });
     updateConfirm();
     refreshError();
@@ -112,7 +116,27 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
 
 void EditorSheet::updateConfirm()
 {
-    m_confirm->setEnabled(m_form.canSave());
+    m_confirm->setEnabled(m_form->canSave());
+}
+
+void EditorSheet::updateFileNote()
+{
+    const std::optional<QString> note = m_form->fileNote();
+    m_fileNote->setText(note.value_or(QString()));
+    m_fileNote->setVisible(note.has_value());
+}
+
+void EditorSheet::adoptEditor(const Editor &editor)
+{
+    if (editor.identity() != m_form->editor().identity() || editor == m_form->editor())
+        return;
+    const QString name = m_form->name;
+    const QString note = m_form->note;
+    m_form.emplace(editor, m_store, m_ui);
+    m_form->name = name;
+    m_form->note = note;
+    updateFileNote();
+    adjustSize();
 }
 
 void EditorSheet::fitNotes()
@@ -137,9 +161,9 @@ void EditorSheet::refreshError()
 
 void EditorSheet::accept()
 {
-    if (!m_form.canSave())
+    if (!m_form->canSave())
         return;
-    if (m_form.save())
+    if (m_form->save())
         QDialog::accept();
     else
         refreshError();
@@ -147,7 +171,7 @@ void EditorSheet::accept()
 
 void EditorSheet::reject()
 {
-    m_form.cancel();
+    m_form->cancel();
     QDialog::reject();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,7 +20,7 @@ class EditorSheet : public QDialog {
 public:
     EditorSheet(const Editor &editor, Workspace &store, WindowState &ui, QWidget *parent);
 
-    const Editor &editor() const { return m_form.editor(); }
+    const Editor &editor() const { return m_form->editor(); }
     QLineEdit *nameField() const { return m_name; }
     QPlainTextEdit *notesField() const { return m_notes; }
     QPushButton *confirmButton() const { return m_confirm; }
@@ -31,12 +33,18 @@ public:
 
 private:
     void updateConfirm();
+    void updateFileNote();
     void fitNotes();
+    // Another editor of the same kind replaced this one while the sheet is up: the sheet stays,
+    // with what the user typed, and saves for the new editor.
+    void adoptEditor(const Editor &editor);
 
-    EditorForm m_form;
+    std::optional<EditorForm> m_form;
     Workspace &m_store;
+    WindowState &m_ui;
     QLineEdit *m_name;
     QPlainTextEdit *m_notes = nullptr;
+    QLabel *m_fileNote = nullptr;
     QLabel *m_error;
     QPushButton *m_confirm;
 };

@@ -38,6 +38,7 @@ constexpr SymbolRow symbolTable[] = {
     {u"play.circle", "media-playback-start-symbolic", "media-playback-start"},
     {u"checkmark.circle", "emblem-ok-symbolic", "dialog-ok"},
     {u"checkmark.circle.fill", "emblem-ok-symbolic", "dialog-ok"},
+    {u"xmark.circle", "process-stop-symbolic", "window-close-symbolic"},
     {u"circle", "radio-symbolic", "radio"},
     {u"line.3.horizontal", "open-menu-symbolic", "application-menu"},
     {u"hourglass", "content-loading-symbolic", "appointment-soon"},
