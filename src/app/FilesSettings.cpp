@@ -1,6 +1,5 @@
 #include "app/FilesSettings.h"
 
-#include "app/Sidebar.h"
 #include "app/Symbols.h"
 #include "commands/LumoActions.h"
 #include "platform/PlatformWords.h"
@@ -114,9 +113,9 @@ QWidget *CorvaneSettings::buildGeneral()
     auto *sidebarLayout = new QVBoxLayout(sidebar);
     m_showCounts = new QCheckBox(tr("Show task counts"), sidebar);
     m_showCounts->setObjectName(QStringLiteral("showCountsToggle"));
-    m_showCounts->setChecked(WindowState::readBool(*defaults, Sidebar::showTaskCountsKey).value_or(true));
+    m_showCounts->setChecked(WindowState::readBool(*defaults, WindowState::showTaskCountsKey).value_or(true));
     connect(m_showCounts, &QCheckBox::toggled, this, [this, defaults](bool on) {
-        defaults->setValue(Sidebar::showTaskCountsKey, on);
+        defaults->setValue(WindowState::showTaskCountsKey, on);
         Q_EMIT showCountsChanged();
     });
     sidebarLayout->addWidget(m_showCounts);

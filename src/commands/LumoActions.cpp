@@ -1,5 +1,8 @@
 #include "commands/LumoActions.h"
 
+#include "commands/WindowPresentation.h"
+#include "documents/GraphFile.h"
+#include "platform/FileReveal.h"
 #include "workspace/Workspace.h"
 
 #include <QCoreApplication>
@@ -34,8 +37,14 @@ std::optional<TaskStatus> filterOf(LumoCommand command)
 
 } // namespace
 
-LumoActions::LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment)
-    : m_store(store), m_ui(ui), m_environment(environment)
+void ActionEnvironment::addRecentDocument(const QUrl &file)
+{
+    FileReveal::addRecentDocument(file);
+}
+
+LumoActions::LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                         const WindowPresentation *presentation)
+    : m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
 }
@@ -218,15 +227,18 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         QObject *window = m_environment.keyWindow();
         if (!window || m_environment.keyWindowHasSheet())
             break;
-        if (!m_ui.palette())
-            m_ui.setPalette(m_environment.makePalette());
+        if (!m_ui.palette()) {
+            CommandPaletteController *made = m_environment.makePalette();
+            m_ui.setPalette(made, dynamic_cast<QObject *>(made));
+        }
         if (CommandPaletteController *palette = m_ui.palette()) {
             // The handler outlives this executor: it builds a fresh one over the same objects.
             Workspace *store = &m_store;
             WindowState *ui = &m_ui;
             ActionEnvironment *environment = &m_environment;
-            palette->show(window, items(), [store, ui, environment](LumoCommand chosen) {
-                LumoActions(*store, *ui, *environment).run(chosen);
+            const WindowPresentation *presentation = m_presentation;
+            palette->show(window, items(), [store, ui, environment, presentation](LumoCommand chosen) {
+                LumoActions(*store, *ui, *environment, presentation).run(chosen);
             });
         }
         break;
@@ -313,10 +325,54 @@ bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
     return true;
 }
 
+// MARK: - Project files
+
+void LumoActions::openProject(const QUrl &file)
+{
+    if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting()) {
+        m_store.setError(tr("Finish the current action before opening another project."));
+        return;
+    }
+    if (CommandPaletteController *palette = m_ui.palette())
+        palette->close(false);
+    try {
+        m_store.open(file);
+        m_environment.addRecentDocument(file);
+    } catch (const UserError &failure) {
+        m_store.setError(failure.message());
+    }
+}
+
+void LumoActions::importFile(const QUrl &file)
+{
+    const GraphImport imported = GraphImport::fromFile(file);
+    if (!imported.error.isEmpty()) {
+        m_store.setError(imported.error);
+        return;
+    }
+    m_store.createProject(imported.name, imported.graph);
+}
+
+void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
+{
+    try {
+        GraphFile{graph}.write(file);
+    } catch (const UserError &failure) {
+        m_store.setError(failure.message());
+    }
+}
+
+QString LumoActions::exportFileName() const
+{
+    return project().name + QStringLiteral(".json");
+}
+
 // MARK: - List planning
 
 QList<TaskItem> LumoActions::manualRows() const
 {
+    if (m_presentation && m_presentation->isCurrent())
+        return m_presentation->current().tasks(Mode::list);
     return TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled()).tasks(Mode::list);
 }
 
