@@ -91,11 +91,7 @@ QWidget *CorvaneSettings::buildGeneral()
     m_startView->setObjectName(QStringLiteral("startViewPicker"));
     for (Mode mode : allModes)
         m_startView->addItem(title(mode), text(mode));
-    const QVariant storedView = defaults->value(WindowState::startViewKey);
-    const Mode startView = storedView.typeId() == QMetaType::QString
-                               ? modeFromText(storedView.toString()).value_or(Mode::list)
-                               : Mode::list;
-    m_startView->setCurrentIndex(int(startView));
+    m_startView->setCurrentIndex(int(WindowState::readStartView(*defaults)));
     connect(m_startView, &QComboBox::currentIndexChanged, this, [this, defaults](int index) {
         defaults->setValue(WindowState::startViewKey, m_startView->itemData(index).toString());
     });

@@ -12,10 +12,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskViews", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskViews)
+};
 
 // The statuses of the list's sections, in order.
 QList<TaskStatus> sectionStatuses(bool progressEnabled)
@@ -84,8 +84,8 @@ void TaskListRowCache::reset(const TaskPresentation &presentation)
             m_dependents[size_t(from)].push_back(to);
         }
     }
-    m_waitingTitle = tr("Waiting for");
-    m_requiredTitle = tr("Required by");
+    m_waitingTitle = Texts::tr("Waiting for");
+    m_requiredTitle = Texts::tr("Required by");
 }
 
 TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, const TaskItem &task)

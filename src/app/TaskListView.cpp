@@ -18,19 +18,19 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskViews", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskViews)
+};
 
 QString editActionName()
 {
-    return tr("Edit");
+    return Texts::tr("Edit");
 }
 
 QString deleteActionName()
 {
-    return tr("Delete Task");
+    return Texts::tr("Delete Task");
 }
 
 QRect globalRect(const TaskListView *view, const QRect &viewportRect)
@@ -62,7 +62,7 @@ public:
         const int r = row();
         if (type != QAccessible::Name || r < 0)
             return {};
-        return tr("Completed — %1").arg(m_view->taskModel()->row(r).task.title);
+        return Texts::tr("Completed — %1").arg(m_view->taskModel()->row(r).task.title);
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
@@ -165,7 +165,7 @@ public:
             return {};
         const TaskListRow &shown = m_view->taskModel()->row(r);
         if (shown.heading)
-            return tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
+            return Texts::tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
         return shown.task.title;
     }
     void setText(QAccessible::Text, const QString &) override {}

@@ -14,10 +14,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::LumoActions", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::LumoActions)
+};
 
 std::optional<TaskStatus> filterOf(LumoCommand command)
 {
@@ -185,7 +185,7 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         m_ui.setExporting(true);
         break;
     case LumoCommand::sampleProject:
-        m_store.createProject(tr("Kitchen Renovation"), Graph::demo());
+        m_store.createProject(Texts::tr("Kitchen Renovation"), Graph::demo());
         break;
     case LumoCommand::trashProject:
         m_ui.setDeletionTarget(commandProject);
@@ -291,7 +291,7 @@ void LumoActions::confirmTaskDeletion(const TaskDeletion &deletion)
     m_ui.setTaskDeletion(std::nullopt);
     const QUrl file = m_store.fileURL();
     if (file.isEmpty() || file != deletion.fileURL || project() != deletion.project) {
-        m_store.setError(tr("The project changed. Review the task before deleting it."));
+        m_store.setError(Texts::tr("The project changed. Review the task before deleting it."));
         return;
     }
     m_store.deleteTask(deletion.task.id);
@@ -302,7 +302,7 @@ void LumoActions::confirmDependencyRemoval(const DependencyRemoval &removal)
     m_ui.setDependencyRemoval(std::nullopt);
     const QUrl file = m_store.fileURL();
     if (file.isEmpty() || file != removal.fileURL || project() != removal.project) {
-        m_store.setError(tr("The project changed. Review the dependency before removing it."));
+        m_store.setError(Texts::tr("The project changed. Review the dependency before removing it."));
         return;
     }
     m_store.disconnect(removal.link);
@@ -330,7 +330,7 @@ bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
 void LumoActions::openProject(const QUrl &file)
 {
     if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting()) {
-        m_store.setError(tr("Finish the current action before opening another project."));
+        m_store.setError(Texts::tr("Finish the current action before opening another project."));
         return;
     }
     if (CommandPaletteController *palette = m_ui.palette())
@@ -410,7 +410,7 @@ bool LumoActions::moveListRows(const QList<TaskItem> &rows, const QList<qsizetyp
         return false;
 
     const TaskID first = rows[sorted.front()].id;
-    const bool changed = m_store.modify(tr("Move Task"), [&](Graph &graph) {
+    const bool changed = m_store.modify(Texts::tr("Move Task"), [&](Graph &graph) {
         // Only the slots of the visible tasks are permuted; hidden tasks keep their places.
         QSet<TaskID> visible;
         for (const TaskItem &row : rows)
@@ -466,7 +466,7 @@ bool LumoActions::quickAdd(const QString &text)
     if (m_ui.mode() != Mode::list || !isEnabled(LumoCommand::newTask) || paletteIsRunning())
         return false;
     std::optional<TaskID> created;
-    if (!m_store.modify(tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
+    if (!m_store.modify(Texts::tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
         return false;
     const std::optional<TaskStatus> filter = m_ui.filter();
     if (filter == TaskStatus::blocked || filter == TaskStatus::inProgress || filter == TaskStatus::done)

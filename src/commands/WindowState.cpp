@@ -8,14 +8,20 @@ namespace corvane {
 
 WindowState::WindowState(QSettings *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
-    const QVariant startView = defaults->value(startViewKey);
-    if (startView.typeId() == QMetaType::QString)
-        m_mode = modeFromText(startView.toString()).value_or(Mode::list);
+    m_mode = readStartView(*defaults);
     m_inspector = readBool(*defaults, showInspectorAtLaunchKey).value_or(false);
     m_progressEnabled = readBool(*defaults, boardProgressKey).value_or(true);
 }
 
 WindowState::~WindowState() = default;
+
+Mode WindowState::readStartView(const QSettings &defaults)
+{
+    const QVariant stored = defaults.value(startViewKey);
+    if (stored.typeId() != QMetaType::QString)
+        return Mode::list;
+    return modeFromText(stored.toString()).value_or(Mode::list);
+}
 
 std::optional<bool> WindowState::readBool(const QSettings &defaults, QAnyStringView key)
 {

@@ -73,6 +73,8 @@ public:
 
     // A stored Boolean: a bool, or the text "true"/"false" (how an INI store reads one back).
     static std::optional<bool> readBool(const QSettings &defaults, QAnyStringView key);
+    // The view to start in: the stored "general.startView" when it names a mode exactly, else List.
+    static Mode readStartView(const QSettings &defaults);
 
     // The window's palette, or null. Not owned: the main window owns the panel and clears this
     // reference before the panel goes. When the panel is a QObject, pass it as `lifetime` too: the

@@ -223,6 +223,25 @@ FileStatus statNoFollow(const QString &path)
     return statusOf(info);
 }
 
+void makeFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString partial;
+    const QStringList parts = clean.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        partial += (i == 0 ? QString() : QStringLiteral("/")) + parts[i];
+        if (partial.isEmpty())
+            continue;
+        if (::mkdir(native(partial).constData(), 0777) != 0 && errno != EEXIST)
+            fail(errno);
+    }
+    struct stat info;
+    if (::stat(native(clean).constData(), &info) != 0)
+        fail(errno);
+    if (!S_ISDIR(info.st_mode))
+        fail(ENOTDIR);
+}
+
 std::optional<FileStatus> statNoFollowIfExists(const QString &path)
 {
     struct stat info;

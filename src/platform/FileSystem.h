@@ -83,6 +83,10 @@ bool moveNoReplace(const QString &from, const QString &to);
 // Moves the item to the user's Trash, where the desktop can restore it.
 void moveToTrash(const QString &path);
 
+// Creates the folder and the missing folders above it. An existing folder is fine; anything
+// else at the path is refused.
+void makeFolders(const QString &path);
+
 // The steps behind createExclusive and moveNoReplace, each usable on its own so that every
 // fallback can be exercised on any filesystem.
 namespace detail {

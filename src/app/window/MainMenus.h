@@ -13,7 +13,7 @@ class FocusUndo;
 // The menu bar of the main window: the File, Edit, View, Task and Help menus, made of the
 // window's command actions.
 class MainMenus {
-    Q_DECLARE_TR_FUNCTIONS(MainMenus)
+    Q_DECLARE_TR_FUNCTIONS(corvane::MainMenus)
 
 public:
     // `window` is what Quit closes.
