@@ -46,7 +46,8 @@ void BM_StartupToFirstPaint(benchmark::State &state)
 }
 
 // Opening the main window on a folder with one large project, to its first paint, timed
-// alternately with reading and decoding that project's file (what any opening pays).
+// alternately with reading and decoding that project's file (what any opening pays). The list
+// filling after that paint is checked, not timed.
 void BM_OpenLargeProjectToFirstPaint(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -66,10 +67,13 @@ void BM_OpenLargeProjectToFirstPaint(benchmark::State &state)
         app.emplace(folder.settings.get());
         app->window().resize(1210, 720);
         app->window().show();
-        QApplication::processEvents();
         app->window().repaint();
         const Clock::time_point end = Clock::now();
-        if (app->store().currentOrEmpty().graph.tasks.size() != read.graph.tasks.size())
+        // What follows the first paint: the list fills.
+        QApplication::processEvents();
+        const TaskViews *list = app->window().taskViews();
+        if (app->store().currentOrEmpty().graph.tasks.size() != read.graph.tasks.size() || !list ||
+            list->listModel()->rowCount() != read.graph.tasks.size())
             state.SkipWithError("the project did not open");
         readTime += middle - start;
         openTime += end - middle;

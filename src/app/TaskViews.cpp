@@ -20,6 +20,9 @@ namespace corvane {
 
 namespace {
 
+// Above this many tasks the rows are built after the first paint.
+constexpr qsizetype deferredFillThreshold = 2000;
+
 // A one-pixel line between the bar and the list.
 class Divider : public QWidget {
 public:
@@ -103,7 +106,11 @@ TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &envir
     layout->addWidget(new Divider(this));
     layout->addWidget(m_stack, 1);
 
-    refreshRows();
+    // A large project's rows come right after the view is first painted (see showEvent).
+    if (m_presentation.project().graph.tasks.size() > deferredFillThreshold)
+        m_stack->setCurrentWidget(m_list);
+    else
+        refreshRows();
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TaskViews::listSelectionChanged);
     connect(&m_presentation, &WindowPresentation::changed, this, &TaskViews::presentationChanged);
@@ -187,6 +194,7 @@ bool TaskViews::updateChangedRows(const PresentationChange &change)
 
 void TaskViews::refreshRows()
 {
+    m_filled = true;
     const Project &project = m_presentation.project();
     const TaskPresentation &presentation = m_presentation.current();
     const TaskListOrder order = m_ui.listOrder();
@@ -287,6 +295,16 @@ void TaskViews::scrollToTarget()
 void TaskViews::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Posted after the paint that showing asked for, so the window shows before it fills.
+    if (!m_filled) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_filled)
+                    refreshRows();
+            },
+            Qt::QueuedConnection);
+    }
     if (m_scrollPending)
         scheduleScroll();
 }

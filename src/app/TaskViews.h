@@ -89,6 +89,7 @@ private:
     TaskListModel *m_model = nullptr;
     EmptyState *m_placeholder = nullptr;
     QPushButton *m_showAllButton = nullptr;
+    bool m_filled = false;
     bool m_showingSelection = false;
     bool m_scrollPending = true;
     bool m_scrollQueued = false;
