@@ -68,16 +68,6 @@ std::optional<QString> localPath(const QUrl &url)
     return QDir::cleanPath(path);
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 QString nameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -217,7 +207,7 @@ void ProjectFiles::requireFile(const QUrl &file)
         const std::optional<QString> path = localPath(file);
         if (!path)
             throw FileError(notAProjectFile());
-        requireFolder(QUrl::fromLocalFile(parentOf(*path)));
+        requireFolder(QUrl::fromLocalFile(FileSystem::parentOf(*path)));
         if (!isProjectFileName(nameOf(*path)) || FileSystem::statNoFollow(*path).kind != FileKind::regular)
             throw FileError(notAProjectFile());
     });
@@ -345,7 +335,7 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         QByteArray bytes = encode(project);
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
-        const FolderLock lock(parentOf(path));
+        const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
         requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
         FileSystem::replaceFile(path, bytes);
@@ -359,7 +349,7 @@ void ProjectFiles::trash(const QUrl &file, const Project &expected, const QByteA
     reportingSystemErrors([&] {
         requireFile(file);
         const QString path = *localPath(file);
-        const FolderLock lock(parentOf(path));
+        const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
         requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
         FileSystem::moveToTrash(path);
@@ -374,7 +364,7 @@ QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &f
         const QString source = *localPath(file);
         const QString destinationFolder = *localPath(folder);
         const QString destination = joined(destinationFolder, nameOf(source));
-        const FolderLock lock(parentOf(source), destinationFolder);
+        const FolderLock lock(FileSystem::parentOf(source), destinationFolder);
         requireFolder(folder);
         requireFile(file);
         requireUnchanged(source, expected, expectedBytes, Texts::tr("The project has changed since it was opened."));

@@ -33,16 +33,6 @@ QByteArray native(const QString &path)
     throw SystemError(code);
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 // An open descriptor, closed when it goes out of scope.
 class Descriptor {
 public:
@@ -214,6 +204,16 @@ QByteArray linkUnderTempName(int fd, const QString &folder)
 }
 
 } // namespace
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
 
 FileStatus statNoFollow(const QString &path)
 {

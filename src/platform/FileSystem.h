@@ -46,6 +46,9 @@ struct FolderEntry {
 // Failures throw SystemError.
 namespace FileSystem {
 
+// The folder a path names its item in ("." for a bare name, "/" for an item of the root).
+QString parentOf(const QString &path);
+
 // The item at the path itself.
 FileStatus statNoFollow(const QString &path);
 // The same, or nothing when no item has that name.
