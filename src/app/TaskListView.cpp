@@ -518,26 +518,23 @@ QModelIndex TaskListView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 
 void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    QListView::dataChanged(topLeft, bottomRight, roles);
     // A changed title or relation line may change a row's height; laying out every row again
     // costs as much as the whole list, so only when a changed row no longer fits its place, and
-    // once for a burst of changes (asking a row's place meanwhile would lay out at once).
-    if (m_layoutPending)
-        return;
-    const QStyleOptionViewItem option = [this] {
-        QStyleOptionViewItem o;
-        initViewItemOption(&o);
-        return o;
-    }();
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        const QModelIndex index = model()->index(row, 0);
-        const QRect placed = visualRect(index);
-        if (!placed.isValid() || m_delegate->sizeHint(option, index).height() != placed.height()) {
-            m_layoutPending = true;
-            scheduleDelayedItemsLayout();
-            return;
+    // once for a burst of changes. Asked before the base class hears of the change.
+    if (!m_layoutPending) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex index = model()->index(row, 0);
+            const QRect placed = visualRect(index);
+            if (!placed.isValid() || m_delegate->sizeHint(option, index).height() != placed.height()) {
+                m_layoutPending = true;
+                scheduleDelayedItemsLayout();
+                break;
+            }
         }
     }
+    QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TaskListView::doItemsLayout()
