@@ -588,6 +588,50 @@ private Q_SLOTS:
         QCOMPARE(w.store->location(), LibraryLocation::custom);
     }
 
+    void pluggedViews_takeTheirPlacesAndStartAfreshPerProject()
+    {
+        Sandbox sandbox;
+        Workspace store(sandbox.preferences());
+        WindowState ui(sandbox.settings.get());
+        AppEnvironment environment;
+        int mapsBuilt = 0;
+        WindowPlugins plugins;
+        plugins.mapPage = [&mapsBuilt](Workspace &, WindowState &, ActionEnvironment &, WindowPresentation &,
+                                       QWidget *parent) {
+            ++mapsBuilt;
+            auto *page = new QLabel(QStringLiteral("Map"), parent);
+            page->setObjectName(QStringLiteral("pluggedMap"));
+            return page;
+        };
+        plugins.inspector = [](Workspace &, WindowState &, ActionEnvironment &, WindowPresentation &, QWidget *parent) {
+            return new QLabel(QStringLiteral("Inspector"), parent);
+        };
+        ContentView view(store, ui, environment, plugins);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        ui.setMode(Mode::map);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("pluggedMap"));
+        ui.setMode(Mode::list);
+        ui.setMode(Mode::map);
+        QCOMPARE(mapsBuilt, 1);
+        // Another project: a fresh page.
+        QVERIFY(store.createProject(QStringLiteral("Second"), Graph::demo()));
+        QCOMPARE(ui.mode(), Mode::map);
+        QTRY_COMPARE(mapsBuilt, 2);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("pluggedMap"));
+        // The Board keeps its placeholder.
+        ui.setMode(Mode::board);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("boardPlace"));
+
+        auto *inspector = qobject_cast<QLabel *>(view.inspectorColumn()->inspector());
+        QVERIFY(inspector);
+        QVERIFY(!view.inspectorColumn()->isVisible());
+        view.commandAction(LumoCommand::inspector)->trigger();
+        QVERIFY(view.inspectorColumn()->isVisible());
+        QVERIFY(inspector->isVisible());
+    }
+
     void taskContextMenu_usesTheWindowsTaskCommands()
     {
         Window w;
