@@ -1,4 +1,9 @@
 #include "BenchGraphs.h"
+#include "BenchSummary.h"
+#include "BenchWindow.h"
+#include "app/TaskListBar.h"
+#include "app/TaskListModel.h"
+#include "app/TaskRowDelegate.h"
 #include "app/TaskViews.h"
 #include "commands/LumoActions.h"
 #include "documents/ProjectFiles.h"
@@ -6,6 +11,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -24,7 +32,7 @@ public:
     void revealFile(const QUrl &) override {}
     QObject *keyWindow() const override { return nullptr; }
     bool keyWindowHasSheet() const override { return false; }
-    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+    CommandPaletteController *makePalette() override { return nullptr; }
 };
 
 // A shown window with the List of one project of `count` tasks, read from a project folder.
@@ -137,8 +145,118 @@ void BM_ListBuild(benchmark::State &state)
     }
 }
 
+// One click on the completion checkbox of the first row in the real main window, to the frame
+// that shows it, timed alternately with the save floor (write, sync and rename of the project's
+// bytes): the ratio is what the window adds to the unavoidable disk work.
+void BM_WindowCheckboxClick(benchmark::State &state)
+{
+    bench::MainWindowFixture w(state.range(0));
+    TaskViews *views = w.list();
+    if (!views) {
+        state.SkipWithError("the List is not shown");
+        return;
+    }
+    QAbstractItemView *view = views->listView();
+    auto *delegate = static_cast<TaskRowDelegate *>(view->itemDelegate());
+    const QModelIndex first = view->model()->index(0, 0);
+    const TaskID id = first.data(TaskListModel::TaskIDRole).value<TaskID>();
+    const QPoint at = delegate->partRect(first, TaskRowDelegate::Part::checkbox).center();
+    const QUuid projectID = w.store().currentOrEmpty().id;
+    bool failed = false;
+    auto click = [&] {
+        const bool before = w.store().currentOrEmpty().graph.task(id)->done;
+        const QPointF global = view->viewport()->mapToGlobal(QPointF(at));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+        w.settle();
+        if (w.store().currentOrEmpty().graph.task(id)->done == before || w.store().error())
+            failed = true;
+    };
+    auto floor = [&] {
+        if (!bench::saveFloor(w.folder.folder, w.store().fileBytes(projectID)))
+            failed = true;
+    };
+    bench::runPaired(state, floor, click);
+    if (failed)
+        state.SkipWithError("a click did not toggle and save the task");
+    state.SetLabel("ratio = click / save floor");
+}
+
+// One key typed into the quick-add field of the real main window (a letter, then Backspace,
+// alternately), to the frame that shows it. Nothing here should grow with the project.
+void BM_WindowQuickAddKeystroke(benchmark::State &state)
+{
+    bench::MainWindowFixture w(state.range(0));
+    TaskViews *views = w.list();
+    if (!views) {
+        state.SkipWithError("the List is not shown");
+        return;
+    }
+    QLineEdit *field = views->bar()->field();
+    w.window().activateWindow();
+    field->setFocus();
+    w.settle();
+    bool letter = true;
+    bool failed = false;
+    for (auto _ : state) {
+        const int key = letter ? Qt::Key_A : Qt::Key_Backspace;
+        const QString typed = letter ? QStringLiteral("a") : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &release);
+        w.settle();
+        if (w.ui().quickDraft() != (letter ? QStringLiteral("a") : QString()))
+            failed = true;
+        letter = !letter;
+    }
+    if (failed)
+        state.SkipWithError("a key did not reach the quick-add draft");
+}
+
+// The first switch from Manual to By Status in a main window just opened on the project.
+void BM_WindowFirstOrderSwitch(benchmark::State &state)
+{
+    bench::ProjectFolderFixture folder(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<CorvaneApp> app;
+        app.emplace(folder.settings.get());
+        app->window().resize(1210, 720);
+        app->window().show();
+        QApplication::processEvents();
+        app->window().repaint();
+        state.ResumeTiming();
+        app->ui().setListOrder(TaskListOrder::status);
+        QApplication::processEvents();
+        state.PauseTiming();
+        const TaskViews *views = app->window().taskViews();
+        if (!views || views->listModel()->order() != TaskListOrder::status)
+            state.SkipWithError("the List did not switch");
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WindowCheckboxClick)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->ArgName("tasks")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowQuickAddKeystroke)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("tasks")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFirstOrderSwitch)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ListSwitchOrder)
     ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
     ->ArgNames({"tasks", "from"})

@@ -46,7 +46,7 @@ bool AppEnvironment::keyWindowHasSheet() const
     });
 }
 
-std::unique_ptr<CommandPaletteController> AppEnvironment::makePalette()
+CommandPaletteController *AppEnvironment::makePalette()
 {
     return paletteFactory ? paletteFactory() : nullptr;
 }

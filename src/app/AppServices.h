@@ -16,14 +16,15 @@ class AppEnvironment : public ActionEnvironment {
 public:
     std::function<void()> showSettings;
     std::function<void(const QUrl &)> reveal;
-    std::function<std::unique_ptr<CommandPaletteController>()> paletteFactory;
+    // Makes the window's palette panel; the window sets it and owns what it makes.
+    std::function<CommandPaletteController *()> paletteFactory;
     QPointer<QWidget> mainWindow;
 
     void openSettings() override;
     void revealFile(const QUrl &file) override;
     QObject *keyWindow() const override;
     bool keyWindowHasSheet() const override;
-    std::unique_ptr<CommandPaletteController> makePalette() override;
+    CommandPaletteController *makePalette() override;
 };
 
 // Process-wide services, created on first use.

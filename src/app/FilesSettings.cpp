@@ -1,6 +1,5 @@
 #include "app/FilesSettings.h"
 
-#include "app/Sidebar.h"
 #include "app/Symbols.h"
 #include "commands/LumoActions.h"
 #include "platform/PlatformWords.h"
@@ -92,11 +91,7 @@ QWidget *CorvaneSettings::buildGeneral()
     m_startView->setObjectName(QStringLiteral("startViewPicker"));
     for (Mode mode : allModes)
         m_startView->addItem(title(mode), text(mode));
-    const QVariant storedView = defaults->value(WindowState::startViewKey);
-    const Mode startView = storedView.typeId() == QMetaType::QString
-                               ? modeFromText(storedView.toString()).value_or(Mode::list)
-                               : Mode::list;
-    m_startView->setCurrentIndex(int(startView));
+    m_startView->setCurrentIndex(int(WindowState::readStartView(*defaults)));
     connect(m_startView, &QComboBox::currentIndexChanged, this, [this, defaults](int index) {
         defaults->setValue(WindowState::startViewKey, m_startView->itemData(index).toString());
     });
@@ -114,9 +109,9 @@ QWidget *CorvaneSettings::buildGeneral()
     auto *sidebarLayout = new QVBoxLayout(sidebar);
     m_showCounts = new QCheckBox(tr("Show task counts"), sidebar);
     m_showCounts->setObjectName(QStringLiteral("showCountsToggle"));
-    m_showCounts->setChecked(WindowState::readBool(*defaults, Sidebar::showTaskCountsKey).value_or(true));
+    m_showCounts->setChecked(WindowState::readBool(*defaults, WindowState::showTaskCountsKey).value_or(true));
     connect(m_showCounts, &QCheckBox::toggled, this, [this, defaults](bool on) {
-        defaults->setValue(Sidebar::showTaskCountsKey, on);
+        defaults->setValue(WindowState::showTaskCountsKey, on);
         Q_EMIT showCountsChanged();
     });
     sidebarLayout->addWidget(m_showCounts);

@@ -1,7 +1,7 @@
 #include "app/Sidebar.h"
 
 #include "app/Symbols.h"
-#include "commands/LumoActions.h"
+#include "app/window/CommandActions.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -88,8 +88,8 @@ public:
 
 } // namespace
 
-Sidebar::Sidebar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_list(new QTreeView(this)),
+Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *parent)
+    : QWidget(parent), m_store(store), m_ui(ui), m_commands(commands), m_list(new QTreeView(this)),
       m_model(new QStandardItemModel(this)), m_issues(new QPushButton(this)), m_newProject(new QPushButton(this)),
       m_settings(new QToolButton(this))
 {
@@ -153,13 +153,20 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, ActionEnvironment &environme
     m_newProject->setText(tr("New Project"));
     m_newProject->setFlat(true);
     m_newProject->setFixedHeight(24);
-    connect(m_newProject, &QPushButton::clicked, this, [this] { m_ui.setEditor(Editor::newProject()); });
+    QAction *newProject = commands.action(LumoCommand::newProject);
+    connect(m_newProject, &QPushButton::clicked, newProject, &QAction::trigger);
+    connect(newProject, &QAction::changed, m_newProject,
+            [this, newProject] { m_newProject->setEnabled(newProject->isEnabled()); });
+    m_newProject->setEnabled(newProject->isEnabled());
     m_settings->setObjectName(QStringLiteral("sidebarSettings"));
     m_settings->setAutoRaise(true);
     m_settings->setFixedHeight(24);
     m_settings->setToolTip(tr("Settings… (%1)").arg(shortcutText(LumoCommand::settings)));
     m_settings->setAccessibleName(tr("Settings…"));
-    connect(m_settings, &QToolButton::clicked, this, [this] { m_environment.openSettings(); });
+    QAction *settings = commands.action(LumoCommand::settings);
+    connect(m_settings, &QToolButton::clicked, settings, &QAction::trigger);
+    connect(settings, &QAction::changed, m_settings,
+            [this, settings] { m_settings->setEnabled(settings->isEnabled()); });
     barLayout->addWidget(m_newProject);
     barLayout->addStretch();
     barLayout->addWidget(m_settings);
@@ -177,12 +184,21 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, ActionEnvironment &environme
     layout->addWidget(bar);
     updateIcons();
     refresh();
+    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+        if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed))
+            refresh();
+    });
+}
+
+Sidebar::~Sidebar()
+{
+    m_store.disconnect(this);
 }
 
 bool Sidebar::showCounts() const
 {
     QSettings *defaults = m_ui.defaults();
-    return defaults ? WindowState::readBool(*defaults, showTaskCountsKey).value_or(true) : true;
+    return defaults ? WindowState::readBool(*defaults, WindowState::showTaskCountsKey).value_or(true) : true;
 }
 
 void Sidebar::refresh()
@@ -216,7 +232,6 @@ void Sidebar::refresh()
     else
         m_list->selectionModel()->clear();
     m_issues->setVisible(!m_store.issues().isEmpty());
-    m_newProject->setEnabled(!m_store.loadFailed());
     m_updating = false;
 }
 
@@ -232,22 +247,19 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
             delete menu;
             return nullptr;
         }
+        // The clicked project, which need not be the current one.
         const Project project = m_store.library().projects[at];
-        auto run = [this, project](LumoCommand command) {
-            return [this, project, command] { LumoActions(m_store, m_ui, m_environment).run(command, project); };
-        };
-        menu->addAction(title(LumoCommand::renameProject, false), this, run(LumoCommand::renameProject));
-        menu->addAction(title(LumoCommand::showInFinder, false), this, run(LumoCommand::showInFinder));
+        menu->addAction(
+            m_commands.entry(LumoCommand::renameProject, title(LumoCommand::renameProject, false), menu, project));
+        menu->addAction(
+            m_commands.entry(LumoCommand::showInFinder, title(LumoCommand::showInFinder, false), menu, project));
         menu->addSeparator();
-        QAction *trash = menu->addAction(tr("Move to Trash…"), this, run(LumoCommand::trashProject));
+        QAction *trash = m_commands.entry(LumoCommand::trashProject, tr("Move to Trash…"), menu, project);
         trash->setObjectName(QStringLiteral("destructive"));
-        trash->setIcon(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())));
+        menu->addAction(trash);
     } else {
-        QAction *create = menu->addAction(title(LumoCommand::newProject, false), this,
-                                          [this] { m_ui.setEditor(Editor::newProject()); });
-        create->setEnabled(!m_store.loadFailed());
-        menu->addAction(title(LumoCommand::openProject, false), this,
-                        [this] { m_ui.chooseFile(WindowState::FileChoice::project); });
+        menu->addAction(m_commands.action(LumoCommand::newProject));
+        menu->addAction(m_commands.action(LumoCommand::openProject));
     }
     return menu;
 }

@@ -12,19 +12,19 @@ class QToolButton;
 
 namespace corvane {
 
+class CommandActions;
 class Workspace;
 class WindowState;
-class ActionEnvironment;
 
 // The project list: one row per project with its task count, the issues button, the context
-// menu and the bar at the bottom.
+// menu and the bar at the bottom. Its commands are the window's command actions; it follows the
+// workspace itself.
 class Sidebar : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QLatin1StringView showTaskCountsKey{"general.showTaskCounts"};
-
-    Sidebar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
+    Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *parent = nullptr);
+    ~Sidebar() override;
 
     QTreeView *list() const { return m_list; }
     QPushButton *issuesButton() const { return m_issues; }
@@ -43,7 +43,7 @@ private:
 
     Workspace &m_store;
     WindowState &m_ui;
-    ActionEnvironment &m_environment;
+    CommandActions &m_commands;
     QTreeView *m_list;
     QStandardItemModel *m_model;
     QPushButton *m_issues;

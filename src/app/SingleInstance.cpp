@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/LocalPeer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,9 +15,6 @@
 #include <QtEndian>
 
 #include <optional>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane {
 
@@ -45,22 +44,12 @@ QString socketFolder(const QString &fileName)
 // this also covers a socket some other user planted in a shared temporary folder.
 bool peerIsThisUser(qintptr descriptor)
 {
-#ifdef Q_OS_LINUX
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == getuid();
-#else
-    Q_UNUSED(descriptor);
-    return true;
-#endif
+    return LocalPeer::isCurrentUser(descriptor);
 }
 
 bool isSocket(const QString &path)
 {
-    struct stat status {};
-    return lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
+    return LocalPeer::isSocket(path);
 }
 
 bool isAcceptablePath(const QString &path)
@@ -94,7 +83,7 @@ int remaining(const QDeadlineTimer &deadline)
 SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent)
 {
     Q_ASSERT(!key.isEmpty() && !key.contains(u'/'));
-    const QString fileName = key + u'-' + QString::number(getuid());
+    const QString fileName = key + u'-' + QString::number(LocalPeer::currentUserId());
     m_serverName = socketFolder(fileName) + u'/' + fileName;
     m_lockName = m_serverName + QStringLiteral(".lock");
 }

@@ -12,10 +12,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskViews", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskViews)
+};
 
 // The statuses of the list's sections, in order.
 QList<TaskStatus> sectionStatuses(bool progressEnabled)
@@ -84,8 +84,8 @@ void TaskListRowCache::reset(const TaskPresentation &presentation)
             m_dependents[size_t(from)].push_back(to);
         }
     }
-    m_waitingTitle = tr("Waiting for");
-    m_requiredTitle = tr("Required by");
+    m_waitingTitle = Texts::tr("Waiting for");
+    m_requiredTitle = Texts::tr("Required by");
 }
 
 TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, const TaskItem &task)
@@ -103,6 +103,43 @@ TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, cons
         m_rows[size_t(position)] = row;
     }
     return row;
+}
+
+TaskListRow TaskListRowCache::row(const TaskPresentation &presentation, const TaskItem &task)
+{
+    if (!m_ready || presentation.progressEnabled() != m_progressEnabled || presentation.graph() != m_graph)
+        reset(presentation);
+    return taskRow(presentation, task);
+}
+
+std::optional<QSet<TaskID>> TaskListRowCache::follow(const TaskPresentation &presentation, const QList<TaskID> &changed)
+{
+    const Graph &graph = presentation.graph();
+    if (!m_ready || presentation.progressEnabled() != m_progressEnabled || graph.tasks.size() != m_graph.tasks.size() ||
+        graph.links != m_graph.links) {
+        reset(presentation);
+        return std::nullopt;
+    }
+    QSet<TaskID> affected;
+    for (TaskID id : changed) {
+        const qsizetype position = m_index.indexOf(id);
+        if (position < 0 || graph.tasks[position].id != id) {
+            reset(presentation);
+            return std::nullopt;
+        }
+        // A task's row shows its neighbours' titles and marks, and its status follows its prerequisites.
+        for (const std::vector<qsizetype> *neighbours :
+             {&m_prerequisites[size_t(position)], &m_dependents[size_t(position)]}) {
+            for (qsizetype neighbour : *neighbours) {
+                m_rows[size_t(neighbour)].reset();
+                affected.insert(graph.tasks[neighbour].id);
+            }
+        }
+        m_rows[size_t(position)].reset();
+        affected.insert(id);
+    }
+    m_graph = graph;
+    return affected;
 }
 
 QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
@@ -173,6 +210,18 @@ void TaskListModel::setRows(TaskListOrder order, QList<TaskListRow> rows)
             m_rowOfTask.insert(m_rows[i].task.id, int(i));
     }
     endResetModel();
+}
+
+void TaskListModel::updateRows(const QList<TaskListRow> &rows)
+{
+    for (const TaskListRow &row : rows) {
+        const int at = rowOf(row.task.id);
+        if (at < 0 || m_rows[at] == row)
+            continue;
+        m_rows[at] = row;
+        const QModelIndex changed = index(at);
+        Q_EMIT dataChanged(changed, changed);
+    }
 }
 
 int TaskListModel::rowCount(const QModelIndex &parent) const

@@ -38,6 +38,12 @@ QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const 
 class TaskListRowCache {
 public:
     QList<TaskListRow> rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks, TaskListOrder order);
+    // The row of one task as rows() builds it.
+    TaskListRow row(const TaskPresentation &presentation, const TaskItem &task);
+    // Follows an edit that changed only these tasks' fields (no task added, removed or moved, no
+    // link added or removed): keeps every other row and returns the tasks whose rows may differ,
+    // the changed ones and their neighbours. Returns nothing and starts afresh otherwise.
+    std::optional<QSet<TaskID>> follow(const TaskPresentation &presentation, const QList<TaskID> &changed);
 
 private:
     void reset(const TaskPresentation &presentation);
@@ -76,6 +82,8 @@ public:
     // Replaces the rows. When the same rows come back in the same order with new content, the
     // model reports changed data instead of a reset, so the view keeps its place and selection.
     void setRows(TaskListOrder order, QList<TaskListRow> rows);
+    // Replaces the rows of these tasks where they are listed, reporting only them as changed.
+    void updateRows(const QList<TaskListRow> &rows);
     TaskListOrder order() const { return m_order; }
     const QList<TaskListRow> &rows() const { return m_rows; }
     const TaskListRow &row(int row) const { return m_rows.at(row); }

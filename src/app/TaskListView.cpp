@@ -18,19 +18,19 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskViews", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskViews)
+};
 
 QString editActionName()
 {
-    return tr("Edit");
+    return Texts::tr("Edit");
 }
 
 QString deleteActionName()
 {
-    return tr("Delete Task");
+    return Texts::tr("Delete Task");
 }
 
 QRect globalRect(const TaskListView *view, const QRect &viewportRect)
@@ -62,7 +62,7 @@ public:
         const int r = row();
         if (type != QAccessible::Name || r < 0)
             return {};
-        return tr("Completed — %1").arg(m_view->taskModel()->row(r).task.title);
+        return Texts::tr("Completed — %1").arg(m_view->taskModel()->row(r).task.title);
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
@@ -165,7 +165,7 @@ public:
             return {};
         const TaskListRow &shown = m_view->taskModel()->row(r);
         if (shown.heading)
-            return tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
+            return Texts::tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
         return shown.task.title;
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -518,9 +518,29 @@ QModelIndex TaskListView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 
 void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
+    // A changed title or relation line may change a row's height; laying out every row again
+    // costs as much as the whole list, so only when a changed row no longer fits its place, and
+    // once for a burst of changes. Asked before the base class hears of the change.
+    if (!m_layoutPending) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex index = model()->index(row, 0);
+            const QRect placed = visualRect(index);
+            if (!placed.isValid() || m_delegate->sizeHint(option, index).height() != placed.height()) {
+                m_layoutPending = true;
+                scheduleDelayedItemsLayout();
+                break;
+            }
+        }
+    }
     QListView::dataChanged(topLeft, bottomRight, roles);
-    // A changed title or relation line may change a row's height.
-    scheduleDelayedItemsLayout();
+}
+
+void TaskListView::doItemsLayout()
+{
+    m_layoutPending = false;
+    QListView::doItemsLayout();
 }
 
 QAccessibleInterface *TaskListView::accessibleRow(int row)

@@ -59,6 +59,10 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
 
+public:
+    void doItemsLayout() override;
+
+protected:
 private:
     bool isHeading(const QModelIndex &index) const;
     std::optional<TaskID> taskAt(const QModelIndex &index) const;
@@ -70,6 +74,7 @@ private:
     TaskRowDelegate *m_delegate = nullptr;
     Handlers m_handlers;
     std::optional<TaskID> m_checkboxPress;
+    bool m_layoutPending = false;
     QHash<TaskID, QAccessible::Id> m_accessibleTasks;
     QHash<int, QAccessible::Id> m_accessibleHeadings;
 };

@@ -6,7 +6,9 @@
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/TaskRowDelegate.h"
+#include "app/window/CommandActions.h"
 #include "commands/LumoActions.h"
+#include "commands/WindowPresentation.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,9 @@
 namespace corvane {
 
 namespace {
+
+// Above this many tasks the rows are built after the first paint.
+constexpr qsizetype deferredFillThreshold = 2000;
 
 // A one-pixel line between the bar and the list.
 class Divider : public QWidget {
@@ -40,8 +45,22 @@ protected:
 
 } // namespace
 
+TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                     WindowPresentation &presentation, QWidget *parent)
+    : TaskViews(store, ui, environment, &presentation, parent)
+{
+}
+
 TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_projectID(store.currentOrEmpty().id),
+    : TaskViews(store, ui, environment, nullptr, parent)
+{
+}
+
+TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation *shared,
+                     QWidget *parent)
+    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment),
+      m_ownPresentation(shared ? nullptr : std::make_unique<WindowPresentation>(store, ui)),
+      m_presentation(shared ? *shared : *m_ownPresentation), m_projectID(store.currentOrEmpty().id),
       m_fileURL(store.fileURL())
 {
     setObjectName(QStringLiteral("taskViews"));
@@ -87,17 +106,21 @@ TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &envir
     layout->addWidget(new Divider(this));
     layout->addWidget(m_stack, 1);
 
-    refreshRows();
+    // A large project's rows come right after the view is first painted (see showEvent).
+    if (m_presentation.project().graph.tasks.size() > deferredFillThreshold)
+        m_stack->setCurrentWidget(m_list);
+    else
+        refreshRows();
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TaskViews::listSelectionChanged);
-    connect(&store, &Workspace::changed, this, &TaskViews::workspaceChanged);
+    connect(&m_presentation, &WindowPresentation::changed, this, &TaskViews::presentationChanged);
     connect(&ui, &WindowState::changed, this, &TaskViews::windowStateChanged);
 }
 
 TaskViews::~TaskViews()
 {
     // The children go after this body; what they signal on the way out must not reach it.
-    m_store.disconnect(this);
+    m_presentation.disconnect(this);
     m_ui.disconnect(this);
     m_list->selectionModel()->disconnect(this);
 }
@@ -109,18 +132,21 @@ QAbstractItemView *TaskViews::listView() const
 
 LumoActions TaskViews::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment);
+    return LumoActions(m_store, m_ui, m_environment, &m_presentation);
 }
 
-void TaskViews::workspaceChanged(Workspace::Fields fields)
+void TaskViews::presentationChanged(const PresentationChange &change)
 {
-    if (fields & Workspace::Field::library)
+    // A view built for another project or file is about to be replaced.
+    if (change.documentChanged && m_store.currentOrEmpty().id != m_projectID)
+        return;
+    if (!updateChangedRows(change))
         refreshRows();
 }
 
 void TaskViews::windowStateChanged(WindowState::Fields fields)
 {
-    if (fields & (WindowState::Field::filter | WindowState::Field::progressEnabled | WindowState::Field::listOrder))
+    if (fields & WindowState::Field::listOrder)
         refreshRows();
     else if (fields & WindowState::Field::selection)
         showSelection();
@@ -130,10 +156,47 @@ void TaskViews::windowStateChanged(WindowState::Fields fields)
     }
 }
 
+bool TaskViews::updateChangedRows(const PresentationChange &change)
+{
+    // Only an in-place edit of task fields, in the order the model already shows.
+    if (!change.graph || change.graph->tasksAddedOrRemoved() || change.graph->linksChanged() ||
+        change.graph->taskOrderChanged || change.needsFullUpdate() || change.filterChanged)
+        return false;
+    const TaskListOrder order = m_ui.listOrder();
+    if (order != TaskListOrder::manual || m_model->order() != order)
+        return false;
+    const TaskPresentation &presentation = m_presentation.current();
+    QList<TaskItem> tasks = presentation.listTasks(order);
+    if (tasks.size() != m_listedIDs.size())
+        return false;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (tasks[i].id != m_listedIDs[i])
+            return false;
+    }
+    const std::optional<QSet<TaskID>> affected = m_rowCache.follow(presentation, change.graph->changedTasks);
+    if (!affected)
+        return false;
+    m_tasks = std::move(tasks);
+    const Graph &graph = presentation.graph();
+    QList<TaskListRow> rows;
+    rows.reserve(affected->size());
+    for (TaskID id : *affected) {
+        if (m_model->rowOf(id) < 0)
+            continue;
+        if (const TaskItem *task = graph.task(id))
+            rows.append(m_rowCache.row(presentation, *task));
+    }
+    m_showingSelection = true;
+    m_model->updateRows(rows);
+    m_showingSelection = false;
+    return true;
+}
+
 void TaskViews::refreshRows()
 {
-    const Project &project = m_store.currentOrEmpty();
-    const TaskPresentation presentation(project.graph, m_ui.filter(), m_ui.progressEnabled());
+    m_filled = true;
+    const Project &project = m_presentation.project();
+    const TaskPresentation &presentation = m_presentation.current();
     const TaskListOrder order = m_ui.listOrder();
     m_tasks = presentation.listTasks(order);
 
@@ -232,6 +295,16 @@ void TaskViews::scrollToTarget()
 void TaskViews::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Posted after the paint that showing asked for, so the window shows before it fills.
+    if (!m_filled) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_filled)
+                    refreshRows();
+            },
+            Qt::QueuedConnection);
+    }
     if (m_scrollPending)
         scheduleScroll();
 }
@@ -251,6 +324,22 @@ void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
 {
     QMenu menu;
     menu.setObjectName(QStringLiteral("taskMenu"));
+    if (CommandActions *commands = CommandActions::of(this)) {
+        // The menu belongs to the list's selection: it is the clicked task's, and its entries are
+        // the window's task commands.
+        m_list->setFocus(Qt::MouseFocusReason);
+        m_ui.setSelection(id);
+        QAction *edit = commands->entry(LumoCommand::editTask, tr("Edit…"), &menu);
+        edit->setObjectName(QStringLiteral("editTaskAction"));
+        edit->setIcon(Symbols::icon(u"pencil", palette()));
+        menu.addAction(edit);
+        menu.addSeparator();
+        QAction *remove = commands->entry(LumoCommand::deleteTask, tr("Delete Task…"), &menu);
+        remove->setObjectName(QStringLiteral("deleteTaskAction"));
+        menu.addAction(remove);
+        menu.exec(globalPosition);
+        return;
+    }
     QAction *edit = menu.addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
     edit->setObjectName(QStringLiteral("editTaskAction"));
     menu.addSeparator();

@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractItemView;
 class QPushButton;
 class QStackedWidget;
@@ -16,19 +18,24 @@ namespace corvane {
 
 class ActionEnvironment;
 class EmptyState;
+class WindowPresentation;
+struct PresentationChange;
 class LumoActions;
 class TaskListBar;
 class TaskListView;
 
 // The tasks of the current project as the List: the quick-add bar, a divider, then the list in
-// the window's order or a placeholder when no task is listed. It follows the workspace and the
-// window state itself; every change goes out through the executor, the window state or a
-// workspace operation.
+// the window's order or a placeholder when no task is listed. It follows the window's
+// presentation and window state itself, updating only the rows of the tasks an edit changed;
+// every change goes out through the executor, the window state or a workspace operation.
 class TaskViews : public QWidget {
     Q_OBJECT
 
 public:
     // Remembers the project and file it is built for; the main window builds a new one when they change.
+    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
+              QWidget *parent = nullptr);
+    // Outside a main window: with a presentation of its own.
     TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
     ~TaskViews() override;
 
@@ -51,10 +58,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation *shared,
+              QWidget *parent);
     LumoActions actions() const;
-    void workspaceChanged(Workspace::Fields fields);
+    void presentationChanged(const PresentationChange &change);
     void windowStateChanged(WindowState::Fields fields);
     void refreshRows();
+    // Only the rows of the tasks an edit changed, when the listed tasks stay the same.
+    bool updateChangedRows(const PresentationChange &change);
     void showSelection();
     void listSelectionChanged();
     void scheduleScroll();
@@ -64,6 +75,8 @@ private:
     Workspace &m_store;
     WindowState &m_ui;
     ActionEnvironment &m_environment;
+    std::unique_ptr<WindowPresentation> m_ownPresentation;
+    WindowPresentation &m_presentation;
     const QUuid m_projectID;
     const QUrl m_fileURL;
     QList<TaskItem> m_tasks;
@@ -76,6 +89,7 @@ private:
     TaskListModel *m_model = nullptr;
     EmptyState *m_placeholder = nullptr;
     QPushButton *m_showAllButton = nullptr;
+    bool m_filled = false;
     bool m_showingSelection = false;
     bool m_scrollPending = true;
     bool m_scrollQueued = false;

@@ -10,10 +10,10 @@ namespace corvane::CommandSearch {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::CommandSearch", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::CommandSearch)
+};
 
 std::size_t indexOf(LumoCommand command)
 {
@@ -149,7 +149,7 @@ QList<PaletteRow> groupedRows(const QList<PaletteItem> &items, const QList<LumoC
             break;
     }
     if (!recentItems.isEmpty()) {
-        result.append(PaletteRow::header(tr("Recent")));
+        result.append(PaletteRow::header(Texts::tr("Recent")));
         for (const PaletteItem *item : std::as_const(recentItems))
             result.append(PaletteRow::item(*item));
     }

@@ -6,16 +6,16 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::Confirmations", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::Confirmations)
+};
 
 } // namespace
 
 QString TaskDeletion::title() const
 {
-    return tr("Delete “%1”?").arg(task.title);
+    return Texts::tr("Delete “%1”?").arg(task.title);
 }
 
 QString TaskDeletion::message() const
@@ -26,10 +26,10 @@ QString TaskDeletion::message() const
             ++touching;
     }
     if (touching == 0)
-        return tr("Other tasks will be kept.");
+        return Texts::tr("Other tasks will be kept.");
     if (touching == 1)
-        return tr("This will also remove 1 dependency. Other tasks will be kept.");
-    return tr("This will also remove %1 dependencies. Other tasks will be kept.").arg(touching);
+        return Texts::tr("This will also remove 1 dependency. Other tasks will be kept.");
+    return Texts::tr("This will also remove %1 dependencies. Other tasks will be kept.").arg(touching);
 }
 
 std::optional<DependencyRemoval> DependencyRemoval::make(const Project &project, const QUrl &fileURL,
@@ -41,19 +41,19 @@ std::optional<DependencyRemoval> DependencyRemoval::make(const Project &project,
     const TaskItem *dependent = project.graph.task(link.to);
     if (!prerequisite || !dependent)
         return std::nullopt;
-    return DependencyRemoval{
-        project, fileURL, link,
-        tr("“%1” will no longer depend on “%2”. Both tasks will be kept.").arg(dependent->title, prerequisite->title)};
+    return DependencyRemoval{project, fileURL, link,
+                             Texts::tr("“%1” will no longer depend on “%2”. Both tasks will be kept.")
+                                 .arg(dependent->title, prerequisite->title)};
 }
 
 QString DependencyRemoval::title()
 {
-    return tr("Remove dependency?");
+    return Texts::tr("Remove dependency?");
 }
 
 QString projectTrashTitle(const Project &project)
 {
-    return tr("Move “%1” to the Trash?").arg(project.name);
+    return Texts::tr("Move “%1” to the Trash?").arg(project.name);
 }
 
 } // namespace corvane

@@ -10,10 +10,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::EditorSheet", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::EditorSheet)
+};
 
 } // namespace
 
@@ -63,29 +63,29 @@ QString EditorForm::heading() const
 {
     switch (m_editor.kind) {
     case Editor::Kind::newTask:
-        return tr("New Task");
+        return Texts::tr("New Task");
     case Editor::Kind::rename:
-        return tr("Rename Project");
+        return Texts::tr("Rename Project");
     case Editor::Kind::newProject:
-        return tr("New Project");
+        return Texts::tr("New Project");
     }
     return {};
 }
 
 QString EditorForm::nameLabel() const
 {
-    return m_editor.kind == Editor::Kind::newTask ? tr("Title") : tr("Project name");
+    return m_editor.kind == Editor::Kind::newTask ? Texts::tr("Title") : Texts::tr("Project name");
 }
 
 QString EditorForm::confirmTitle() const
 {
     switch (m_editor.kind) {
     case Editor::Kind::newTask:
-        return tr("Save");
+        return Texts::tr("Save");
     case Editor::Kind::rename:
-        return tr("Rename");
+        return Texts::tr("Rename");
     case Editor::Kind::newProject:
-        return tr("Create");
+        return Texts::tr("Create");
     }
     return {};
 }

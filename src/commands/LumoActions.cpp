@@ -1,5 +1,8 @@
 #include "commands/LumoActions.h"
 
+#include "commands/WindowPresentation.h"
+#include "documents/GraphFile.h"
+#include "platform/FileReveal.h"
 #include "workspace/Workspace.h"
 
 #include <QCoreApplication>
@@ -11,10 +14,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::LumoActions", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::LumoActions)
+};
 
 std::optional<TaskStatus> filterOf(LumoCommand command)
 {
@@ -34,8 +37,14 @@ std::optional<TaskStatus> filterOf(LumoCommand command)
 
 } // namespace
 
-LumoActions::LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment)
-    : m_store(store), m_ui(ui), m_environment(environment)
+void ActionEnvironment::addRecentDocument(const QUrl &file)
+{
+    FileReveal::addRecentDocument(file);
+}
+
+LumoActions::LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                         const WindowPresentation *presentation)
+    : m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
 }
@@ -176,7 +185,7 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         m_ui.setExporting(true);
         break;
     case LumoCommand::sampleProject:
-        m_store.createProject(tr("Kitchen Renovation"), Graph::demo());
+        m_store.createProject(Texts::tr("Kitchen Renovation"), Graph::demo());
         break;
     case LumoCommand::trashProject:
         m_ui.setDeletionTarget(commandProject);
@@ -218,15 +227,18 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         QObject *window = m_environment.keyWindow();
         if (!window || m_environment.keyWindowHasSheet())
             break;
-        if (!m_ui.palette())
-            m_ui.setPalette(m_environment.makePalette());
+        if (!m_ui.palette()) {
+            CommandPaletteController *made = m_environment.makePalette();
+            m_ui.setPalette(made, dynamic_cast<QObject *>(made));
+        }
         if (CommandPaletteController *palette = m_ui.palette()) {
             // The handler outlives this executor: it builds a fresh one over the same objects.
             Workspace *store = &m_store;
             WindowState *ui = &m_ui;
             ActionEnvironment *environment = &m_environment;
-            palette->show(window, items(), [store, ui, environment](LumoCommand chosen) {
-                LumoActions(*store, *ui, *environment).run(chosen);
+            const WindowPresentation *presentation = m_presentation;
+            palette->show(window, items(), [store, ui, environment, presentation](LumoCommand chosen) {
+                LumoActions(*store, *ui, *environment, presentation).run(chosen);
             });
         }
         break;
@@ -279,7 +291,7 @@ void LumoActions::confirmTaskDeletion(const TaskDeletion &deletion)
     m_ui.setTaskDeletion(std::nullopt);
     const QUrl file = m_store.fileURL();
     if (file.isEmpty() || file != deletion.fileURL || project() != deletion.project) {
-        m_store.setError(tr("The project changed. Review the task before deleting it."));
+        m_store.setError(Texts::tr("The project changed. Review the task before deleting it."));
         return;
     }
     m_store.deleteTask(deletion.task.id);
@@ -290,7 +302,7 @@ void LumoActions::confirmDependencyRemoval(const DependencyRemoval &removal)
     m_ui.setDependencyRemoval(std::nullopt);
     const QUrl file = m_store.fileURL();
     if (file.isEmpty() || file != removal.fileURL || project() != removal.project) {
-        m_store.setError(tr("The project changed. Review the dependency before removing it."));
+        m_store.setError(Texts::tr("The project changed. Review the dependency before removing it."));
         return;
     }
     m_store.disconnect(removal.link);
@@ -313,10 +325,54 @@ bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
     return true;
 }
 
+// MARK: - Project files
+
+void LumoActions::openProject(const QUrl &file)
+{
+    if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting()) {
+        m_store.setError(Texts::tr("Finish the current action before opening another project."));
+        return;
+    }
+    if (CommandPaletteController *palette = m_ui.palette())
+        palette->close(false);
+    try {
+        m_store.open(file);
+        m_environment.addRecentDocument(file);
+    } catch (const UserError &failure) {
+        m_store.setError(failure.message());
+    }
+}
+
+void LumoActions::importFile(const QUrl &file)
+{
+    const GraphImport imported = GraphImport::fromFile(file);
+    if (!imported.error.isEmpty()) {
+        m_store.setError(imported.error);
+        return;
+    }
+    m_store.createProject(imported.name, imported.graph);
+}
+
+void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
+{
+    try {
+        GraphFile{graph}.write(file);
+    } catch (const UserError &failure) {
+        m_store.setError(failure.message());
+    }
+}
+
+QString LumoActions::exportFileName() const
+{
+    return project().name + QStringLiteral(".json");
+}
+
 // MARK: - List planning
 
 QList<TaskItem> LumoActions::manualRows() const
 {
+    if (m_presentation && m_presentation->isCurrent())
+        return m_presentation->current().tasks(Mode::list);
     return TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled()).tasks(Mode::list);
 }
 
@@ -354,7 +410,7 @@ bool LumoActions::moveListRows(const QList<TaskItem> &rows, const QList<qsizetyp
         return false;
 
     const TaskID first = rows[sorted.front()].id;
-    const bool changed = m_store.modify(tr("Move Task"), [&](Graph &graph) {
+    const bool changed = m_store.modify(Texts::tr("Move Task"), [&](Graph &graph) {
         // Only the slots of the visible tasks are permuted; hidden tasks keep their places.
         QSet<TaskID> visible;
         for (const TaskItem &row : rows)
@@ -410,7 +466,7 @@ bool LumoActions::quickAdd(const QString &text)
     if (m_ui.mode() != Mode::list || !isEnabled(LumoCommand::newTask) || paletteIsRunning())
         return false;
     std::optional<TaskID> created;
-    if (!m_store.modify(tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
+    if (!m_store.modify(Texts::tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
         return false;
     const std::optional<TaskStatus> filter = m_ui.filter();
     if (filter == TaskStatus::blocked || filter == TaskStatus::inProgress || filter == TaskStatus::done)

@@ -5,11 +5,10 @@
 
 #include <QUrl>
 
-#include <memory>
-
 namespace corvane {
 
 class Workspace;
+class WindowPresentation;
 
 // What the executor needs from the application around it: the app provides the real ones,
 // tests provide fakes they can observe.
@@ -22,7 +21,11 @@ public:
     // The application's key window, or null.
     virtual QObject *keyWindow() const = 0;
     virtual bool keyWindowHasSheet() const = 0;
-    virtual std::unique_ptr<CommandPaletteController> makePalette() = 0;
+    // The window's palette panel, made on first use. It stays owned by the window (or whatever
+    // made it); the window state only refers to it. Null when there is none.
+    virtual CommandPaletteController *makePalette() = 0;
+    // Adds a file to the system's list of recently opened documents.
+    virtual void addRecentDocument(const QUrl &file);
 };
 
 // A board card being dragged.
@@ -38,7 +41,9 @@ struct BoardDrag {
 // the window state and calls workspace operations. Cheap to build; rebuild it freely.
 class LumoActions {
 public:
-    LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment);
+    // With the window's presentation, list planning reads it instead of deriving its own.
+    LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                const WindowPresentation *presentation = nullptr);
 
     bool canPerformActions() const;
     bool isEnabled(LumoCommand command) const;
@@ -55,6 +60,16 @@ public:
 
     bool moveOnBoard(const BoardDrag &drag, TaskStatus destination);
 
+    // Project files from outside the folder listing. Failures go to the workspace's error.
+    // Opens a project file (open panel, the system's requests to open a file).
+    void openProject(const QUrl &file);
+    // Creates a project from a chosen JSON file, named after the file.
+    void importFile(const QUrl &file);
+    // Writes the graph as a JSON document.
+    void exportGraph(const Graph &graph, const QUrl &file);
+    // The file name the export panel suggests for the current project.
+    QString exportFileName() const;
+
     // List planning.
     QList<TaskItem> manualRows() const;
     bool moveListRows(const QList<TaskItem> &rows, const QList<qsizetype> &offsets, qsizetype destination);
@@ -70,6 +85,7 @@ private:
     Workspace &m_store;
     WindowState &m_ui;
     ActionEnvironment &m_environment;
+    const WindowPresentation *m_presentation;
 };
 
 } // namespace corvane

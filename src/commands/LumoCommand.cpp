@@ -10,10 +10,10 @@ namespace {
 
 constexpr const char *context = "corvane::LumoCommand";
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(context, text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::LumoCommand)
+};
 
 struct Entry {
     LumoCommand command;
@@ -130,15 +130,15 @@ QString title(LumoCommand command, bool inspectorVisible)
     case LumoCommand::showInFinder:
         return PlatformWords::showInFinder();
     case LumoCommand::inspector:
-        return inspectorVisible ? tr("Hide Inspector") : tr("Show Inspector");
+        return inspectorVisible ? Texts::tr("Hide Inspector") : Texts::tr("Show Inspector");
     default:
-        return tr(entry(command).title);
+        return Texts::tr(entry(command).title);
     }
 }
 
 QString group(LumoCommand command)
 {
-    return tr(entry(command).group);
+    return Texts::tr(entry(command).group);
 }
 
 QString keywords(LumoCommand command)

@@ -50,6 +50,16 @@ const Project &WindowPresentation::project() const
     return m_store.currentOrEmpty();
 }
 
+bool WindowPresentation::isCurrent() const
+{
+    const bool progress = m_ui.progressEnabled();
+    std::optional<TaskStatus> filter = m_ui.filter();
+    if (filter == TaskStatus::inProgress && !progress)
+        filter = std::nullopt;
+    return m_presentation.progressEnabled() == progress && m_presentation.filter() == filter &&
+           m_presentation.graph() == project().graph;
+}
+
 QList<TaskItem> WindowPresentation::visibleTasks(Mode mode) const
 {
     if (mode == Mode::list)

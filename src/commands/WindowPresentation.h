@@ -55,6 +55,10 @@ public:
     const QUrl &fileURL() const { return m_fileURL; }
     // The tasks a view of this mode shows (the List in the window's order).
     QList<TaskItem> visibleTasks(Mode mode) const;
+    // Whether current() already presents the project's graph under the window's filter and
+    // switch: false only inside a change, before this object has heard of it. Cheap: the graph
+    // it holds shares its data with the project's.
+    bool isCurrent() const;
     // How often the presentation was built, for tests that guard against redundant work.
     quint64 generation() const { return m_generation; }
 

@@ -2,18 +2,26 @@
 
 #include <QSettings>
 
+#include <utility>
+
 namespace corvane {
 
 WindowState::WindowState(QSettings *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
-    const QVariant startView = defaults->value(startViewKey);
-    if (startView.typeId() == QMetaType::QString)
-        m_mode = modeFromText(startView.toString()).value_or(Mode::list);
+    m_mode = readStartView(*defaults);
     m_inspector = readBool(*defaults, showInspectorAtLaunchKey).value_or(false);
     m_progressEnabled = readBool(*defaults, boardProgressKey).value_or(true);
 }
 
 WindowState::~WindowState() = default;
+
+Mode WindowState::readStartView(const QSettings &defaults)
+{
+    const QVariant stored = defaults.value(startViewKey);
+    if (stored.typeId() != QMetaType::QString)
+        return Mode::list;
+    return modeFromText(stored.toString()).value_or(Mode::list);
+}
 
 std::optional<bool> WindowState::readBool(const QSettings &defaults, QAnyStringView key)
 {
@@ -35,12 +43,44 @@ template <typename T> void WindowState::assign(T &field, const T &value, Field w
     if (field == value)
         return;
     field = value;
-    Q_EMIT changed(which);
+    notify(which);
 }
 
-void WindowState::setPalette(std::unique_ptr<CommandPaletteController> palette)
+void WindowState::notify(Fields fields)
 {
-    m_palette = std::move(palette);
+    if (m_batchDepth > 0) {
+        m_pending |= fields;
+        return;
+    }
+    Q_EMIT changed(fields);
+}
+
+WindowState::Batch::Batch(WindowState &state) : m_state(state)
+{
+    ++m_state.m_batchDepth;
+}
+
+WindowState::Batch::~Batch()
+{
+    if (--m_state.m_batchDepth > 0)
+        return;
+    const Fields pending = std::exchange(m_state.m_pending, Fields());
+    if (pending)
+        Q_EMIT m_state.changed(pending);
+}
+
+CommandPaletteController *WindowState::palette() const
+{
+    if (m_paletteGuarded && !m_paletteLifetime)
+        return nullptr;
+    return m_palette;
+}
+
+void WindowState::setPalette(CommandPaletteController *palette, QObject *lifetime)
+{
+    m_palette = palette;
+    m_paletteLifetime = lifetime;
+    m_paletteGuarded = palette && lifetime;
 }
 
 void WindowState::setSelection(std::optional<TaskID> value)
@@ -91,11 +131,14 @@ void WindowState::setTitleFocusRequest(std::optional<TaskID> value)
 void WindowState::setProgressEnabled(bool value)
 {
     m_defaults->setValue(boardProgressKey, value);
-    assign(m_progressEnabled, value, Field::progressEnabled);
-    if (!value && m_filter == TaskStatus::inProgress)
-        setFilter(std::nullopt);
-    if (m_palette)
-        m_palette->close(false);
+    {
+        const Batch batch(*this);
+        assign(m_progressEnabled, value, Field::progressEnabled);
+        if (!value && m_filter == TaskStatus::inProgress)
+            setFilter(std::nullopt);
+    }
+    if (CommandPaletteController *open = palette())
+        open->close(false);
 }
 
 void WindowState::setInspector(bool value)
@@ -155,12 +198,14 @@ bool WindowState::editingText() const
 
 void WindowState::chooseFile(FileChoice choice)
 {
+    const Batch batch(*this);
     setFileChoice(choice);
     setOpening(true);
 }
 
 void WindowState::edit(TaskID id)
 {
+    const Batch batch(*this);
     setSelection(id);
     setInspector(true);
     setTitleFocusRequest(id);
@@ -168,6 +213,7 @@ void WindowState::edit(TaskID id)
 
 void WindowState::didCreateTask(TaskID id, const std::optional<NewTaskLink> &link)
 {
+    const Batch batch(*this);
     if (!link) {
         if (m_mode != Mode::map && m_filter)
             setFilter(std::nullopt);
@@ -179,8 +225,18 @@ void WindowState::didCreateTask(TaskID id, const std::optional<NewTaskLink> &lin
     setLinkedHighlight(m_mode == Mode::board ? std::nullopt : std::optional<TaskID>(id));
 }
 
+void WindowState::resetForDocument()
+{
+    const Batch batch(*this);
+    setQuickDraft(QString());
+    setLinkedHighlight(std::nullopt);
+    setSelection(std::nullopt);
+    setFilter(std::nullopt);
+}
+
 void WindowState::reconcileSelection(const Graph &graph, const QList<TaskItem> &visible)
 {
+    const Batch batch(*this);
     if (m_selection) {
         const QList<TaskItem> &pool = m_inspector ? graph.tasks : visible;
         const TaskID selected = *m_selection;

@@ -6,9 +6,9 @@
 #include "model/Presentation.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QSettings;
@@ -16,7 +16,8 @@ class QSettings;
 namespace corvane {
 
 // The floating command palette, implemented by the app's panel. This layer only asks whether
-// it is up and tells it to show or close.
+// it is up and tells it to show or close. The main window owns the panel; the window state only
+// refers to it.
 class CommandPaletteController {
 public:
     virtual ~CommandPaletteController() = default;
@@ -72,9 +73,14 @@ public:
 
     // A stored Boolean: a bool, or the text "true"/"false" (how an INI store reads one back).
     static std::optional<bool> readBool(const QSettings &defaults, QAnyStringView key);
+    // The view to start in: the stored "general.startView" when it names a mode exactly, else List.
+    static Mode readStartView(const QSettings &defaults);
 
-    CommandPaletteController *palette() const { return m_palette.get(); }
-    void setPalette(std::unique_ptr<CommandPaletteController> palette);
+    // The window's palette, or null. Not owned: the main window owns the panel and clears this
+    // reference before the panel goes. When the panel is a QObject, pass it as `lifetime` too: the
+    // reference then reads as null once it is destroyed, whoever destroys it.
+    CommandPaletteController *palette() const;
+    void setPalette(CommandPaletteController *palette, QObject *lifetime = nullptr);
     QSettings *defaults() const { return m_defaults; }
 
     std::optional<TaskID> selection() const { return m_selection; }
@@ -125,6 +131,22 @@ public:
     void edit(TaskID id);
     void didCreateTask(TaskID id, const std::optional<NewTaskLink> &link);
     void reconcileSelection(const Graph &graph, const QList<TaskItem> &visible);
+    // Another project or file is shown: empties the quick-add draft and clears the linked
+    // highlight, the selection and the filter, as one change.
+    void resetForDocument();
+
+    // Changes made while a Batch lives reach listeners as one changed() signal, sent when the
+    // outermost batch ends, carrying every field that changed.
+    class Batch {
+    public:
+        explicit Batch(WindowState &state);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        WindowState &m_state;
+    };
 
 Q_SIGNALS:
     void changed(corvane::WindowState::Fields fields);
@@ -132,7 +154,13 @@ Q_SIGNALS:
 private:
     template <typename T> void assign(T &field, const T &value, Field which);
 
-    std::unique_ptr<CommandPaletteController> m_palette;
+    void notify(Fields fields);
+
+    CommandPaletteController *m_palette = nullptr;
+    QPointer<QObject> m_paletteLifetime;
+    bool m_paletteGuarded = false;
+    int m_batchDepth = 0;
+    Fields m_pending;
     QSettings *m_defaults;
     std::optional<TaskID> m_selection;
     std::optional<TaskID> m_linkedHighlight;

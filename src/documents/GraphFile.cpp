@@ -8,10 +8,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::GraphFile", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::GraphFile)
+};
 
 // An empty path for anything but a local file, which the system then reports as missing.
 QString localPath(const QUrl &url)
@@ -47,11 +47,11 @@ GraphImport GraphImport::fromFile(const QUrl &file)
     try {
         const std::optional<QByteArray> bytes = FileSystem::readRegularFile(path);
         if (!bytes)
-            throw JsonReadError(tr("The file couldn’t be opened because it isn’t in the correct format."));
+            throw JsonReadError(Texts::tr("The file couldn’t be opened because it isn’t in the correct format."));
         result.graph = decodeGraphJson(*bytes);
     } catch (const UserError &error) {
         result.graph = Graph();
-        result.error = tr("Couldn’t import the project.\n") + error.message();
+        result.error = Texts::tr("Couldn’t import the project.\n") + error.message();
     }
     return result;
 }

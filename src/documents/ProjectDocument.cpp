@@ -18,10 +18,10 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::ProjectDocument", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::ProjectDocument)
+};
 
 QString quoted(std::string_view key)
 {
@@ -48,17 +48,17 @@ QString describe(Expected expected)
 {
     switch (expected) {
     case Expected::string:
-        return tr("a string");
+        return Texts::tr("a string");
     case Expected::number:
-        return tr("a number");
+        return Texts::tr("a number");
     case Expected::integer:
-        return tr("a whole number that fits in 64 bits");
+        return Texts::tr("a whole number that fits in 64 bits");
     case Expected::boolean:
-        return tr("true or false");
+        return Texts::tr("true or false");
     case Expected::array:
-        return tr("a list");
+        return Texts::tr("a list");
     case Expected::object:
-        return tr("an object");
+        return Texts::tr("an object");
     }
     return {};
 }
@@ -67,23 +67,24 @@ QString describe(Expected expected)
 {
     switch (code) {
     case simdjson::EMPTY:
-        throw JsonReadError(tr("The data is empty."));
+        throw JsonReadError(Texts::tr("The data is empty."));
     case simdjson::UTF8_ERROR:
-        throw JsonReadError(tr("The data isn’t valid UTF-8 text."));
+        throw JsonReadError(Texts::tr("The data isn’t valid UTF-8 text."));
     case simdjson::DEPTH_ERROR:
-        throw JsonReadError(tr("The JSON data is nested too deeply."));
+        throw JsonReadError(Texts::tr("The JSON data is nested too deeply."));
     case simdjson::NUMBER_ERROR:
     case simdjson::NUMBER_OUT_OF_RANGE:
-        throw JsonReadError(tr("The JSON data holds a malformed number or one too large to read."));
+        throw JsonReadError(Texts::tr("The JSON data holds a malformed number or one too large to read."));
     case simdjson::STRING_ERROR:
     case simdjson::UNESCAPED_CHARS:
     case simdjson::UNCLOSED_STRING:
-        throw JsonReadError(tr("The JSON data holds a malformed string."));
+        throw JsonReadError(Texts::tr("The JSON data holds a malformed string."));
     case simdjson::CAPACITY:
     case simdjson::MEMALLOC:
-        throw JsonReadError(tr("The data is too large to read."));
+        throw JsonReadError(Texts::tr("The data is too large to read."));
     default:
-        throw JsonReadError(tr("The data isn’t valid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))));
+        throw JsonReadError(
+            Texts::tr("The data isn’t valid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))));
     }
 }
 
@@ -91,41 +92,45 @@ QString describe(Expected expected)
 {
     switch (place.kind) {
     case Place::task:
-        throw JsonReadError(tr("The key %1 is missing in task %2.").arg(quoted(key)).arg(place.index));
+        throw JsonReadError(Texts::tr("The key %1 is missing in task %2.").arg(quoted(key)).arg(place.index));
     case Place::link:
-        throw JsonReadError(tr("The key %1 is missing in link %2.").arg(quoted(key)).arg(place.index));
+        throw JsonReadError(Texts::tr("The key %1 is missing in link %2.").arg(quoted(key)).arg(place.index));
     case Place::topLevel:
         break;
     }
-    throw JsonReadError(tr("The key %1 is missing.").arg(quoted(key)));
+    throw JsonReadError(Texts::tr("The key %1 is missing.").arg(quoted(key)));
 }
 
 [[noreturn]] Q_DECL_COLD_FUNCTION void failType(std::string_view key, Place place, Expected expected)
 {
     switch (place.kind) {
     case Place::task:
-        throw JsonReadError(
-            tr("The value of %1 in task %2 must be %3.").arg(quoted(key)).arg(place.index).arg(describe(expected)));
+        throw JsonReadError(Texts::tr("The value of %1 in task %2 must be %3.")
+                                .arg(quoted(key))
+                                .arg(place.index)
+                                .arg(describe(expected)));
     case Place::link:
-        throw JsonReadError(
-            tr("The value of %1 in link %2 must be %3.").arg(quoted(key)).arg(place.index).arg(describe(expected)));
+        throw JsonReadError(Texts::tr("The value of %1 in link %2 must be %3.")
+                                .arg(quoted(key))
+                                .arg(place.index)
+                                .arg(describe(expected)));
     case Place::topLevel:
         break;
     }
-    throw JsonReadError(tr("The value of %1 must be %2.").arg(quoted(key), describe(expected)));
+    throw JsonReadError(Texts::tr("The value of %1 must be %2.").arg(quoted(key), describe(expected)));
 }
 
 [[noreturn]] Q_DECL_COLD_FUNCTION void failElement(Place place)
 {
     switch (place.kind) {
     case Place::task:
-        throw JsonReadError(tr("Task %1 must be an object.").arg(place.index));
+        throw JsonReadError(Texts::tr("Task %1 must be an object.").arg(place.index));
     case Place::link:
-        throw JsonReadError(tr("Link %1 must be an object.").arg(place.index));
+        throw JsonReadError(Texts::tr("Link %1 must be an object.").arg(place.index));
     case Place::topLevel:
         break;
     }
-    throw JsonReadError(tr("The JSON data must be an object."));
+    throw JsonReadError(Texts::tr("The JSON data must be an object."));
 }
 
 // The DOM parser is kept per thread so that repeated reads reuse its buffers.
@@ -455,7 +460,7 @@ QUuid readUuid(dom::element value, std::string_view key)
                                ? c == '-'
                                : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
         if (!valid)
-            throw JsonReadError(tr("The value of %1 is not a UUID.").arg(quoted(key)));
+            throw JsonReadError(Texts::tr("The value of %1 is not a UUID.").arg(quoted(key)));
     }
     return QUuid::fromString(QLatin1StringView(text.data(), qsizetype(text.size())));
 }
@@ -535,12 +540,12 @@ Project decodeProject(QByteArrayView data, bool padded)
         const ParserTrim trim;
         envelope = readEnvelope(parse(data, padded), size_t(data.size()));
     } catch (const JsonReadError &) {
-        throw FileError(tr("The file does not contain a valid Corvane project."));
+        throw FileError(Texts::tr("The file does not contain a valid Corvane project."));
     }
     if (!envelope.corvaneFormat)
-        throw FileError(tr("This file uses a different document format."));
+        throw FileError(Texts::tr("This file uses a different document format."));
     if (envelope.version != 1)
-        throw FileError(tr("This version of Corvane can’t open project format %1.").arg(envelope.version));
+        throw FileError(Texts::tr("This version of Corvane can’t open project format %1.").arg(envelope.version));
     validateProject(envelope.project);
     return std::move(envelope.project);
 }
@@ -631,7 +636,7 @@ Graph decodeGraphJson(const QByteArray &data)
 void validateProject(const Project &project)
 {
     if (isBlank(project.name))
-        throw FileError(tr("Enter a project name."));
+        throw FileError(Texts::tr("Enter a project name."));
     project.graph.validatedDepths();
 }
 

@@ -21,29 +21,29 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::ProjectFiles", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::ProjectFiles)
+};
 
 QString notAFolder()
 {
-    return tr("Choose a folder instead of a file or symbolic link.");
+    return Texts::tr("Choose a folder instead of a file or symbolic link.");
 }
 
 QString notAProjectFile()
 {
-    return tr("Choose a regular .corvane file. Symbolic links aren’t supported.");
+    return Texts::tr("Choose a regular .corvane file. Symbolic links aren’t supported.");
 }
 
 QString fileChanged(const QString &fileName)
 {
-    return tr("“%1” has changed. Reload the project and try again.").arg(fileName);
+    return Texts::tr("“%1” has changed. Reload the project and try again.").arg(fileName);
 }
 
 QString nameTaken()
 {
-    return tr("A file with this name already exists.");
+    return Texts::tr("A file with this name already exists.");
 }
 
 // Runs a file operation, reporting a failed system call as the operation's own error.
@@ -66,16 +66,6 @@ std::optional<QString> localPath(const QUrl &url)
     if (path.isEmpty())
         return std::nullopt;
     return QDir::cleanPath(path);
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
 }
 
 QString nameOf(const QString &path)
@@ -217,7 +207,7 @@ void ProjectFiles::requireFile(const QUrl &file)
         const std::optional<QString> path = localPath(file);
         if (!path)
             throw FileError(notAProjectFile());
-        requireFolder(QUrl::fromLocalFile(parentOf(*path)));
+        requireFolder(QUrl::fromLocalFile(FileSystem::parentOf(*path)));
         if (!isProjectFileName(nameOf(*path)) || FileSystem::statNoFollow(*path).kind != FileKind::regular)
             throw FileError(notAProjectFile());
     });
@@ -294,12 +284,12 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
             if (file.failure)
                 std::rethrow_exception(file.failure);
             if (!file.project) {
-                result.issues.append(tr("“%1” — %2").arg(name, file.issue));
+                result.issues.append(Texts::tr("“%1” — %2").arg(name, file.issue));
                 continue;
             }
             if (const auto first = firstFileOf.constFind(file.project->id); first != firstFileOf.cend()) {
                 result.issues.append(
-                    tr("“%1” — %2").arg(name, tr("This project has the same ID as “%1”.").arg(*first)));
+                    Texts::tr("“%1” — %2").arg(name, Texts::tr("This project has the same ID as “%1”.").arg(*first)));
                 continue;
             }
             firstFileOf.insert(file.project->id, name);
@@ -322,7 +312,7 @@ QUrl ProjectFiles::create(const Project &project, const QUrl &folder, QByteArray
         const bool present = std::any_of(existing.projects.cbegin(), existing.projects.cend(),
                                          [&](const ProjectFileEntry &entry) { return entry.project.id == project.id; });
         if (present)
-            throw FileError(tr("This project is already in the folder. Choose Refresh Folder to see it."));
+            throw FileError(Texts::tr("This project is already in the folder. Choose Refresh Folder to see it."));
 
         const QString base = filename(project.name);
         for (qint64 n = 1;; ++n) {
@@ -345,7 +335,7 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         QByteArray bytes = encode(project);
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
-        const FolderLock lock(parentOf(path));
+        const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
         requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
         FileSystem::replaceFile(path, bytes);
@@ -359,7 +349,7 @@ void ProjectFiles::trash(const QUrl &file, const Project &expected, const QByteA
     reportingSystemErrors([&] {
         requireFile(file);
         const QString path = *localPath(file);
-        const FolderLock lock(parentOf(path));
+        const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
         requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
         FileSystem::moveToTrash(path);
@@ -374,10 +364,10 @@ QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &f
         const QString source = *localPath(file);
         const QString destinationFolder = *localPath(folder);
         const QString destination = joined(destinationFolder, nameOf(source));
-        const FolderLock lock(parentOf(source), destinationFolder);
+        const FolderLock lock(FileSystem::parentOf(source), destinationFolder);
         requireFolder(folder);
         requireFile(file);
-        requireUnchanged(source, expected, expectedBytes, tr("The project has changed since it was opened."));
+        requireUnchanged(source, expected, expectedBytes, Texts::tr("The project has changed since it was opened."));
         if (FileSystem::statNoFollowIfExists(destination))
             throw FileError(nameTaken());
         // Refuses a name another program took since the check.

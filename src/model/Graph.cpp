@@ -16,10 +16,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::Graph", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::Graph)
+};
 
 bool isBlank(const QString &text)
 {
@@ -172,10 +172,10 @@ private:
 [[noreturn]] Q_DECL_COLD_FUNCTION void failTask(const TaskItem &task)
 {
     if (isBlank(task.title))
-        throw GraphError(tr("Enter a task title."));
+        throw GraphError(Texts::tr("Enter a task title."));
     if (!onMap(task.x, task.y))
-        throw GraphError(tr("%1 is outside the map boundaries.").arg(quoted(task.title)));
-    throw GraphError(tr("Use the #RRGGBB format for the color of %1.").arg(quoted(task.title)));
+        throw GraphError(Texts::tr("%1 is outside the map boundaries.").arg(quoted(task.title)));
+    throw GraphError(Texts::tr("Use the #RRGGBB format for the color of %1.").arg(quoted(task.title)));
 }
 
 // Whether some task lists the same child twice: a repeated link.
@@ -232,7 +232,7 @@ TaskDepths Graph::validatedDepths() const
     // A repeated id is reported before anything else wrong with the same task.
     const qsizetype duplicate = index.firstDuplicate();
     if (duplicate >= 0 && (firstInvalid < 0 || duplicate <= firstInvalid))
-        throw GraphError(tr("More than one task has the ID %1.").arg(items[duplicate].id));
+        throw GraphError(Texts::tr("More than one task has the ID %1.").arg(items[duplicate].id));
     if (firstInvalid >= 0)
         failTask(items[firstInvalid]);
 
@@ -254,12 +254,12 @@ TaskDepths Graph::validatedDepths() const
             QSet<Dependency> seen;
             for (qsizetype j = 0; j < k; ++j) {
                 if (seen.contains(links[j]))
-                    throw GraphError(tr("This dependency already exists."));
+                    throw GraphError(Texts::tr("This dependency already exists."));
                 seen.insert(links[j]);
             }
             if (f < 0 || t < 0)
-                throw GraphError(tr("A dependency refers to a missing task."));
-            throw GraphError(tr("A task can’t depend on itself."));
+                throw GraphError(Texts::tr("A dependency refers to a missing task."));
+            throw GraphError(Texts::tr("A task can’t depend on itself."));
         }
         edges[size_t(k)] = {qint32(f), qint32(t)};
         forward &= f < t;
@@ -295,7 +295,7 @@ TaskDepths Graph::validatedDepths() const
             const qint32 child = children[size_t(c)];
             Progress &p = progress[size_t(child)];
             if (p.mark == parent + 1) [[unlikely]]
-                throw GraphError(tr("This dependency already exists."));
+                throw GraphError(Texts::tr("This dependency already exists."));
             p.mark = parent + 1;
             p.depth = std::max(p.depth, next);
             onChild(child);
@@ -330,8 +330,8 @@ TaskDepths Graph::validatedDepths() const
         if (ordered < taskCount) {
             // The tasks on or after a cycle were never reached; their links may still repeat.
             if (hasRepeatedChild(childStart, children.get()))
-                throw GraphError(tr("This dependency already exists."));
-            throw GraphError(tr("These dependencies form a cycle. Remove one of the dependencies."));
+                throw GraphError(Texts::tr("This dependency already exists."));
+            throw GraphError(Texts::tr("These dependencies form a cycle. Remove one of the dependencies."));
         }
     }
 

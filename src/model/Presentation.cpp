@@ -6,10 +6,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskPresentation", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskPresentation)
+};
 
 template <typename Enum, size_t N> std::optional<Enum> fromText(QStringView value, const std::array<Enum, N> &cases)
 {
@@ -41,13 +41,13 @@ QString title(TaskStatus status)
 {
     switch (status) {
     case TaskStatus::blocked:
-        return tr("Blocked");
+        return Texts::tr("Blocked");
     case TaskStatus::ready:
-        return tr("Ready");
+        return Texts::tr("Ready");
     case TaskStatus::inProgress:
-        return tr("In Progress");
+        return Texts::tr("In Progress");
     case TaskStatus::done:
-        return tr("Done");
+        return Texts::tr("Done");
     }
     return {};
 }
@@ -74,11 +74,11 @@ QString title(Mode mode)
 {
     switch (mode) {
     case Mode::list:
-        return tr("List");
+        return Texts::tr("List");
     case Mode::map:
-        return tr("Map");
+        return Texts::tr("Map");
     case Mode::board:
-        return tr("Board");
+        return Texts::tr("Board");
     }
     return {};
 }
@@ -105,11 +105,11 @@ QString title(TaskListOrder order)
 {
     switch (order) {
     case TaskListOrder::manual:
-        return tr("Manual");
+        return Texts::tr("Manual");
     case TaskListOrder::status:
-        return tr("By Status");
+        return Texts::tr("By Status");
     case TaskListOrder::dependencies:
-        return tr("By Dependencies");
+        return Texts::tr("By Dependencies");
     }
     return {};
 }
@@ -202,11 +202,11 @@ std::optional<QString> TaskPresentation::boardDragHint(TaskID id) const
     case 0:
         return std::nullopt;
     case 1:
-        return tr("Blocked by %1").arg(quoted(blocking[0].title));
+        return Texts::tr("Blocked by %1").arg(quoted(blocking[0].title));
     case 2:
-        return tr("Blocked by %1 and %2").arg(quoted(blocking[0].title), quoted(blocking[1].title));
+        return Texts::tr("Blocked by %1 and %2").arg(quoted(blocking[0].title), quoted(blocking[1].title));
     default:
-        return tr("Blocked by %1 and %2 more tasks")
+        return Texts::tr("Blocked by %1 and %2 more tasks")
             .arg(quoted(blocking[0].title), QString::number(blocking.size() - 1));
     }
 }

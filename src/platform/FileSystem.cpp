@@ -35,16 +35,6 @@ QByteArray native(const QString &path)
     throw SystemError(code);
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 // An open descriptor, closed when it goes out of scope.
 class Descriptor {
 public:
@@ -217,12 +207,41 @@ QByteArray linkUnderTempName(int fd, const QString &folder)
 
 } // namespace
 
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
 FileStatus statNoFollow(const QString &path)
 {
     struct stat info;
     if (::lstat(native(path).constData(), &info) != 0)
         fail(errno);
     return statusOf(info);
+}
+
+void makeFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString partial;
+    const QStringList parts = clean.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        partial += (i == 0 ? QString() : QStringLiteral("/")) + parts[i];
+        if (partial.isEmpty())
+            continue;
+        if (::mkdir(native(partial).constData(), 0777) != 0 && errno != EEXIST)
+            fail(errno);
+    }
+    struct stat info;
+    if (::stat(native(clean).constData(), &info) != 0)
+        fail(errno);
+    if (!S_ISDIR(info.st_mode))
+        fail(ENOTDIR);
 }
 
 std::optional<FileStatus> statNoFollowIfExists(const QString &path)

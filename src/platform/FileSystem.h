@@ -46,6 +46,9 @@ struct FolderEntry {
 // Failures throw SystemError.
 namespace FileSystem {
 
+// The folder a path names its item in ("." for a bare name, "/" for an item of the root).
+QString parentOf(const QString &path);
+
 // The item at the path itself.
 FileStatus statNoFollow(const QString &path);
 // The same, or nothing when no item has that name.
@@ -82,6 +85,10 @@ bool moveNoReplace(const QString &from, const QString &to);
 
 // Moves the item to the user's Trash, where the desktop can restore it.
 void moveToTrash(const QString &path);
+
+// Creates the folder and the missing folders above it. An existing folder is fine; anything
+// else at the path is refused.
+void makeFolders(const QString &path);
 
 // The steps behind createExclusive and moveNoReplace, each usable on its own so that every
 // fallback can be exercised on any filesystem.

@@ -13,10 +13,10 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::Workspace", text);
-}
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::Workspace)
+};
 
 const QString folderName = QStringLiteral("Corvane");
 
@@ -111,7 +111,7 @@ void FolderPreferences::remember(LibraryLocation location, const QUrl &folderUrl
         const QString path = folderUrl.toLocalFile();
         const std::optional<QByteArray> bookmark = FolderBookmark::create(path);
         if (!bookmark)
-            throw FileError(tr("Couldn’t remember the folder “%1”. Check that it exists and try again.")
+            throw FileError(Texts::tr("Couldn’t remember the folder “%1”. Check that it exists and try again.")
                                 .arg(QDir::toNativeSeparators(path)));
         m_defaults->setValue(customBookmarkKey, *bookmark);
         m_defaults->setValue(customPathKey, QDir::cleanPath(path));
@@ -160,17 +160,18 @@ qsizetype Library::indexOf(const QUuid &id) const
 
 LibraryError LibraryError::cannotOpen(const QString &name)
 {
-    return {Kind::cannotOpen, tr("Couldn’t open “%1”. Check the file or its project ID.").arg(name)};
+    return {Kind::cannotOpen, Texts::tr("Couldn’t open “%1”. Check the file or its project ID.").arg(name)};
 }
 
 LibraryError LibraryError::unavailable()
 {
-    return {Kind::unavailable, tr("The project folder is unavailable. Choose a folder in Settings → Files.")};
+    return {Kind::unavailable, Texts::tr("The project folder is unavailable. Choose a folder in Settings → Files.")};
 }
 
 LibraryError LibraryError::folderChanged()
 {
-    return {Kind::folderChanged, tr("The open projects changed while you were choosing a folder. Please try again.")};
+    return {Kind::folderChanged,
+            Texts::tr("The open projects changed while you were choosing a folder. Please try again.")};
 }
 
 QUrl folderURL(const QString &path)

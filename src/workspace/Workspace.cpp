@@ -11,9 +11,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace corvane {
 
@@ -21,28 +18,21 @@ namespace {
 
 bool itemExists(const QString &path)
 {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    try {
+        return FileSystem::statNoFollowIfExists(path).has_value();
+    } catch (const SystemError &) {
+        return false;
+    }
 }
 
 // Creates a folder with its missing parents; the error carries the system's description.
 void makeFolder(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
-    QString partial;
-    const QStringList parts = clean.split(u'/');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        partial += (i == 0 ? QString() : QStringLiteral("/")) + parts[i];
-        if (partial.isEmpty())
-            continue;
-        if (::mkdir(QFile::encodeName(partial).constData(), 0777) != 0 && errno != EEXIST)
-            throw FileError(QString::fromLocal8Bit(std::strerror(errno)));
+    try {
+        FileSystem::makeFolders(path);
+    } catch (const SystemError &failure) {
+        throw FileError(failure.message());
     }
-    struct stat info {};
-    if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
-        throw FileError(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISDIR(info.st_mode))
-        throw FileError(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }
 
 QString resolvedPath(const QUrl &url)

@@ -3,7 +3,12 @@
 #include "app/EditorSheet.h"
 #include "app/EmptyState.h"
 #include "app/Sidebar.h"
+#include "app/TaskListBar.h"
 #include "app/TaskViews.h"
+#include "app/window/CommandActions.h"
+#include "app/window/InspectorColumn.h"
+#include "app/window/MainToolbar.h"
+#include "commands/WindowPresentation.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,13 +16,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace corvane;
@@ -101,6 +109,29 @@ struct Window {
         ui->setSelection(id);
         QApplication::processEvents();
     }
+};
+
+// A palette panel as the palette's folder builds one: a child widget of the main window.
+class PalettePanel : public QWidget, public CommandPaletteController {
+public:
+    explicit PalettePanel(QWidget *window) : QWidget(window, Qt::Tool | Qt::FramelessWindowHint) {}
+    bool isVisible() const override { return QWidget::isVisible(); }
+    bool hasPendingRun() const override { return static_cast<bool>(m_run); }
+    void show(QObject *, const QList<PaletteItem> &, std::function<void(LumoCommand)> run) override
+    {
+        m_run = std::move(run);
+        QWidget::show();
+    }
+    void close(bool) override
+    {
+        m_run = nullptr;
+        hide();
+        ++closes;
+    }
+    int closes = 0;
+
+private:
+    std::function<void(LumoCommand)> m_run;
 };
 
 QMessageBox *waitForBox(ContentView *view, const QString &objectName)
@@ -366,16 +397,180 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.ui->linkedHighlight(), 3000);
     }
 
-    void importFile_createsAProjectNamedAfterTheFile()
+    void importPanel_createsAProjectNamedAfterTheFile()
     {
         Window w;
         const QString path = w.sandbox.path(QStringLiteral("Plan.json"));
         writeBytes(path, encodeGraphJson(Graph::demo()));
-        w.view->importFile(QUrl::fromLocalFile(path));
-        QCOMPARE(w.store->library().current()->name, QStringLiteral("Plan"));
-        writeBytes(path, "[]");
-        w.view->importFile(QUrl::fromLocalFile(path));
-        QVERIFY(w.store->error().value_or(QString()).startsWith(QStringLiteral("Couldn’t import the project.\n")));
+        w.view->commandAction(LumoCommand::importJSON)->trigger();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.view->fileDialog()) && dialog->isVisible());
+        dialog->selectUrl(QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_COMPARE(w.store->library().current()->name, QStringLiteral("Plan"));
+        QVERIFY(!w.ui->opening());
+    }
+
+    // A nested update (the filter hides the selected task, so the selection is dropped while
+    // the filter change is being handled) leaves the task commands disabled.
+    void filterHidingTheSelection_disablesTheTaskCommands()
+    {
+        Window w;
+        w.selectTask(1); // Done
+        for (LumoCommand command : {LumoCommand::editTask, LumoCommand::toggleCompletion, LumoCommand::deleteTask})
+            QVERIFY(w.view->commandAction(command)->isEnabled());
+        auto *filterButton = w.view->toolbar()->findChild<QToolButton *>(QStringLiteral("filterMenuButton"));
+        QVERIFY(filterButton);
+        QAction *ready = filterButton->menu()->findChild<QAction *>(QStringLiteral("filterReady"));
+        QVERIFY(ready && ready->isEnabled());
+        ready->trigger();
+        QCOMPARE(w.ui->filter(), std::optional(TaskStatus::ready));
+        QVERIFY(!w.ui->selection());
+        for (LumoCommand command : {LumoCommand::editTask, LumoCommand::toggleCompletion, LumoCommand::deleteTask})
+            QVERIFY2(!w.view->commandAction(command)->isEnabled(), qPrintable(rawValue(command)));
+        QVERIFY(ready->isChecked());
+        QVERIFY(w.view->commandAction(LumoCommand::ready)->isChecked());
+    }
+
+    void activeSegment_staysCheckedWhenClickedAgain()
+    {
+        Window w;
+        QToolButton *list = w.view->toolbar()->modeButton(Mode::list);
+        QToolButton *map = w.view->toolbar()->modeButton(Mode::map);
+        QVERIFY(list->isChecked());
+        QTest::mouseClick(list, Qt::LeftButton);
+        QCOMPARE(w.ui->mode(), Mode::list);
+        QVERIFY(list->isChecked());
+        QVERIFY(w.view->commandAction(LumoCommand::list)->isChecked());
+        QTest::mouseClick(map, Qt::LeftButton);
+        QCOMPARE(w.ui->mode(), Mode::map);
+        QVERIFY(map->isChecked());
+        QVERIFY(!list->isChecked());
+        QTest::mouseClick(map, Qt::LeftButton);
+        QVERIFY(map->isChecked());
+        w.shoot(QStringLiteral("main-map-placeholder"));
+    }
+
+    void toolbarNewTask_followsTheCommand()
+    {
+        Window w;
+        QAction *tool = w.view->toolbar()->findChild<QAction *>(QStringLiteral("toolNewTask"));
+        QVERIFY(tool && tool->isEnabled());
+        w.ui->setEditor(Editor::newProject());
+        QVERIFY(!w.view->commandAction(LumoCommand::newTask)->isEnabled());
+        QVERIFY(!tool->isEnabled());
+        QTRY_VERIFY(w.view->editorSheet());
+        w.view->editorSheet()->reject();
+        QTRY_VERIFY(tool->isEnabled());
+    }
+
+    void mapLayoutDirection_arrangesThroughTheExecutor()
+    {
+        Window w;
+        w.ui->setMode(Mode::map);
+        auto *layout = w.view->toolbar()->findChild<QToolButton *>(QStringLiteral("mapLayoutButton"));
+        QVERIFY(layout && layout->isEnabled());
+        QAction *vertical = layout->menu()->findChild<QAction *>(QStringLiteral("directionVertical"));
+        QAction *horizontal = layout->menu()->findChild<QAction *>(QStringLiteral("directionHorizontal"));
+        QVERIFY(horizontal->isChecked());
+        vertical->trigger();
+        QVERIFY(ProjectFiles::decode(readBytes(w.store->fileURL().toLocalFile())).vertical);
+        QCOMPARE(w.view->undoStack()->undoText(), QStringLiteral("Arrange Tasks"));
+        QVERIFY(vertical->isChecked());
+        QVERIFY(!horizontal->isChecked());
+        // While a sheet is up the executor refuses, and the mark keeps showing the project.
+        w.ui->setEditor(Editor::newTask());
+        QVERIFY(!horizontal->isEnabled());
+        horizontal->trigger();
+        QVERIFY(w.store->library().current()->vertical);
+        QVERIFY(vertical->isChecked());
+    }
+
+    void undoAfterQuickAdd_removesTheTaskFromTheFile()
+    {
+        Window w;
+        QLineEdit *field = w.view->taskViews()->bar()->field();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Paint walls"));
+        QTest::keyClick(field, Qt::Key_Return);
+        const auto onDisk = [&] { return ProjectFiles::decode(readBytes(w.store->fileURL().toLocalFile())); };
+        QCOMPARE(onDisk().graph.tasks.last().title, QStringLiteral("Paint walls"));
+        QVERIFY(field->hasFocus());
+        QAction *undo = w.view->findChild<QAction *>(QStringLiteral("undo"));
+        QCOMPARE(undo->text(), QStringLiteral("Undo Add Task"));
+        QVERIFY(undo->isEnabled());
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(onDisk().graph.tasks.size(), 7);
+        QVERIFY(field->hasFocus());
+        // And back.
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(onDisk().graph.tasks.last().title, QStringLiteral("Paint walls"));
+    }
+
+    void undoWhileTyping_undoesOnlyTheTyping()
+    {
+        Window w;
+        QVERIFY(w.store->createProject(QStringLiteral("Second"), Graph::demo()));
+        QCOMPARE(w.view->undoStack()->count(), 1);
+        QLineEdit *field = w.view->taskViews()->bar()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Half"));
+        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(field->text().size() < 4);
+        QCOMPARE(w.view->undoStack()->count(), 1);
+        QCOMPARE(w.view->undoStack()->index(), 1);
+        QCOMPARE(w.store->library().projects.size(), 2);
+    }
+
+    void selectionAndTyping_doNotRebuildThePresentation()
+    {
+        Window w;
+        WindowPresentation &presentation = w.view->presentation();
+        const quint64 built = presentation.generation();
+        w.selectTask(3);
+        w.selectTask(4);
+        QCOMPARE(presentation.generation(), built);
+
+        QLineEdit *field = w.view->taskViews()->bar()->field();
+        field->setFocus();
+        const quint64 refreshes = w.view->commands().refreshCount();
+        QTest::keyClicks(field, QStringLiteral("Tile"));
+        QCOMPARE(w.ui->quickDraft(), QStringLiteral("Tile"));
+        QCOMPARE(presentation.generation(), built);
+        QCOMPARE(w.view->commands().refreshCount(), refreshes);
+
+        // A toggle rebuilds it once.
+        w.view->taskViews()->listView()->setFocus();
+        w.ui->setSelection(3);
+        w.view->commandAction(LumoCommand::toggleCompletion)->trigger();
+        QVERIFY(w.store->library().current()->graph.task(3)->done);
+        QCOMPARE(presentation.generation(), built + 1);
+    }
+
+    void palettePanel_isOwnedByTheWindowAndClosedWithIt()
+    {
+        Sandbox sandbox;
+        Workspace store(sandbox.preferences());
+        WindowState ui(sandbox.settings.get());
+        AppEnvironment environment;
+        QPointer<PalettePanel> panel;
+        WindowPlugins plugins;
+        plugins.palette = [&panel](QWidget *window) {
+            panel = new PalettePanel(window);
+            return panel.data();
+        };
+        auto view = std::make_unique<ContentView>(store, ui, environment, plugins);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->commandAction(LumoCommand::palette)->trigger();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(ui.palette(), static_cast<CommandPaletteController *>(panel.data()));
+        view.reset();
+        // Gone with the window, once, and forgotten by the window state that outlives it.
+        QVERIFY(!panel);
+        QVERIFY(!ui.palette());
     }
 
     void openPanel_opensAChosenFile()
@@ -391,6 +586,78 @@ private Q_SLOTS:
         QTRY_COMPARE(w.store->library().selected, std::optional<QUuid>(other.id));
         QVERIFY(!w.ui->opening());
         QCOMPARE(w.store->location(), LibraryLocation::custom);
+    }
+
+    void pluggedViews_takeTheirPlacesAndStartAfreshPerProject()
+    {
+        Sandbox sandbox;
+        Workspace store(sandbox.preferences());
+        WindowState ui(sandbox.settings.get());
+        AppEnvironment environment;
+        int mapsBuilt = 0;
+        WindowPlugins plugins;
+        plugins.mapPage = [&mapsBuilt](Workspace &, WindowState &, ActionEnvironment &, WindowPresentation &,
+                                       QWidget *parent) {
+            ++mapsBuilt;
+            auto *page = new QLabel(QStringLiteral("Map"), parent);
+            page->setObjectName(QStringLiteral("pluggedMap"));
+            return page;
+        };
+        plugins.inspector = [](Workspace &, WindowState &, ActionEnvironment &, WindowPresentation &, QWidget *parent) {
+            return new QLabel(QStringLiteral("Inspector"), parent);
+        };
+        ContentView view(store, ui, environment, plugins);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        ui.setMode(Mode::map);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("pluggedMap"));
+        ui.setMode(Mode::list);
+        ui.setMode(Mode::map);
+        QCOMPARE(mapsBuilt, 1);
+        // Another project: a fresh page.
+        QVERIFY(store.createProject(QStringLiteral("Second"), Graph::demo()));
+        QCOMPARE(ui.mode(), Mode::map);
+        QTRY_COMPARE(mapsBuilt, 2);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("pluggedMap"));
+        // The Board keeps its placeholder.
+        ui.setMode(Mode::board);
+        QCOMPARE(view.detail()->currentWidget()->objectName(), QStringLiteral("boardPlace"));
+
+        auto *inspector = qobject_cast<QLabel *>(view.inspectorColumn()->inspector());
+        QVERIFY(inspector);
+        QVERIFY(!view.inspectorColumn()->isVisible());
+        view.commandAction(LumoCommand::inspector)->trigger();
+        QVERIFY(view.inspectorColumn()->isVisible());
+        QVERIFY(inspector->isVisible());
+    }
+
+    void taskContextMenu_usesTheWindowsTaskCommands()
+    {
+        Window w;
+        QAbstractItemView *list = w.view->taskViews()->listView();
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *entry : menu->actions())
+                shown.append(entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            if (QAction *remove = menu->findChild<QAction *>(QStringLiteral("deleteTaskAction")))
+                remove->trigger();
+            menu->close();
+        });
+        auto *model = w.view->taskViews()->listModel();
+        const QPoint at = list->visualRect(model->index(model->rowOf(5))).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
+        QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete “Install Cabinets”?"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!w.ui->taskDeletion());
     }
 
     void sidebar_showsCountsAndIssues()

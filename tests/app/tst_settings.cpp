@@ -35,7 +35,7 @@ private Q_SLOTS:
         QSignalSpy counts(&settings, &CorvaneSettings::showCountsChanged);
         settings.findChild<QCheckBox *>(QStringLiteral("showCountsToggle"))->click();
         QCOMPARE(counts.count(), 1);
-        QCOMPARE(f.sandbox.settings->value(Sidebar::showTaskCountsKey).toBool(), false);
+        QCOMPARE(f.sandbox.settings->value(WindowState::showTaskCountsKey).toBool(), false);
         settings.findChild<QCheckBox *>(QStringLiteral("progressToggle"))->click();
         QVERIFY(!f.ui.progressEnabled());
         QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-general.png")));

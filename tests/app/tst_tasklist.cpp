@@ -767,6 +767,28 @@ private Q_SLOTS:
         f.screenshot(QStringLiteral("list-linked-highlight"));
     }
 
+    void largeProject_fillsOnceShown()
+    {
+        ListFixture f;
+        Graph graph;
+        for (int i = 1; i <= 2500; ++i) {
+            TaskItem task;
+            task.id = i;
+            task.title = QStringLiteral("Step %1").arg(i);
+            task.color = QStringLiteral("#6366f1");
+            graph.tasks.append(task);
+        }
+        QVERIFY(f.store.createProject(QStringLiteral("Big"), graph));
+        delete f.views;
+        f.views = new TaskViews(f.store, f.ui, f.environment, &f.window);
+        // The window paints before the rows are built.
+        QCOMPARE(f.model()->rowCount(), 0);
+        f.layout->addWidget(f.views);
+        f.views->show();
+        QTRY_COMPARE(f.model()->rowCount(), 2500);
+        QCOMPARE(f.model()->row(0).task.title, QStringLiteral("Step 1"));
+    }
+
     void largeProject_buildsAndScrollsToSelection()
     {
         ListFixture f;

@@ -38,18 +38,20 @@ public:
     void revealFile(const QUrl &file) override { revealed.append(file); }
     QObject *keyWindow() const override { return window; }
     bool keyWindowHasSheet() const override { return sheet; }
-    std::unique_ptr<CommandPaletteController> makePalette() override
+    // The environment owns the palettes it makes, as the window owns its panel.
+    CommandPaletteController *makePalette() override
     {
-        auto palette = std::make_unique<FakePalette>();
-        lastPalette = palette.get();
+        palettes.push_back(std::make_unique<FakePalette>());
+        lastPalette = palettes.back().get();
         ++palettesMade;
-        return palette;
+        return lastPalette;
     }
 
     int settingsOpened = 0;
     QList<QUrl> revealed;
     QObject *window = nullptr;
     bool sheet = false;
+    std::vector<std::unique_ptr<FakePalette>> palettes;
     FakePalette *lastPalette = nullptr;
     int palettesMade = 0;
 };

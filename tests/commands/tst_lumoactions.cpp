@@ -1,4 +1,5 @@
 #include "CommandsFixture.h"
+#include "documents/GraphFile.h"
 
 #include <QSignalSpy>
 
@@ -504,6 +505,83 @@ private Q_SLOTS:
         QCOMPARE(added.title, QStringLiteral("Paint walls"));
         QCOMPARE(f.ui.selection(), std::optional<TaskID>(added.id));
         QCOMPARE(f.stack.undoText(), QStringLiteral("Add Task"));
+    }
+
+    void importFile_namesTheProjectAfterTheFileOrReports()
+    {
+        CommandsFixture f;
+        const QString path = f.sandbox.path(QStringLiteral("Plan.json"));
+        writeBytes(path, encodeGraphJson(Graph::demo()));
+        f.actions().importFile(QUrl::fromLocalFile(path));
+        QCOMPARE(f.store.library().current()->name, QStringLiteral("Plan"));
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Create Project"));
+        writeBytes(path, "[]");
+        f.actions().importFile(QUrl::fromLocalFile(path));
+        QVERIFY(f.store.error().value_or(QString()).startsWith(QStringLiteral("Couldn’t import the project.\n")));
+    }
+
+    void openProject_whileBusy_isRefusedAndClosesNoPalette_data()
+    {
+        QTest::addColumn<int>("busy");
+        QTest::newRow("sheet") << 0;
+        QTest::newRow("confirmation") << 1;
+        QTest::newRow("open panel") << 2;
+        QTest::newRow("export panel") << 3;
+    }
+
+    void openProject_whileBusy_isRefusedAndClosesNoPalette()
+    {
+        QFETCH(int, busy);
+        CommandsFixture f;
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(f.sandbox.path(QStringLiteral("Elsewhere")), other);
+        switch (busy) {
+        case 0:
+            f.ui.setEditor(Editor::newTask());
+            break;
+        case 1:
+            f.ui.setDeletionTarget(f.project());
+            break;
+        case 2:
+            f.ui.chooseFile(WindowState::FileChoice::project);
+            break;
+        default:
+            f.ui.setExporting(true);
+            break;
+        }
+        f.actions().openProject(url);
+        QCOMPARE(f.store.error().value_or(QString()),
+                 QStringLiteral("Finish the current action before opening another project."));
+        QCOMPARE(f.project().name, QStringLiteral("Kitchen Renovation"));
+    }
+
+    void openProject_closesThePaletteAndOpensTheFile()
+    {
+        CommandsFixture f;
+        QObject window;
+        f.environment.window = &window;
+        f.actions().run(LumoCommand::palette);
+        FakePalette *palette = f.environment.lastPalette;
+        QVERIFY(palette && palette->visible);
+        const Project other = makeProject(QStringLiteral("Other"));
+        const QUrl url = writeProject(f.sandbox.path(QStringLiteral("Elsewhere")), other);
+        f.actions().openProject(url);
+        QVERIFY(!palette->visible);
+        QVERIFY(!palette->closedReturningFocus);
+        QCOMPARE(f.store.library().selected, std::optional<QUuid>(other.id));
+        QVERIFY(!f.store.error());
+    }
+
+    void exportGraph_writesTheGraphOrReports()
+    {
+        CommandsFixture f;
+        QCOMPARE(f.actions().exportFileName(), QStringLiteral("Kitchen Renovation.json"));
+        const QString path = f.sandbox.path(QStringLiteral("Export.json"));
+        f.actions().exportGraph(f.project().graph, QUrl::fromLocalFile(path));
+        QCOMPARE(GraphFile::read(readBytes(path)).graph, f.project().graph);
+        f.actions().exportGraph(f.project().graph,
+                                QUrl::fromLocalFile(f.sandbox.path(QStringLiteral("Missing/Export.json"))));
+        QVERIFY(f.store.error());
     }
 
     void quickAdd_refusals()

@@ -82,7 +82,7 @@ private Q_SLOTS:
         WindowState ui(sandbox.settings.get());
         auto palette = std::make_unique<FakePalette>();
         FakePalette *fake = palette.get();
-        ui.setPalette(std::move(palette));
+        ui.setPalette(fake);
 
         ui.setFilter(TaskStatus::blocked);
         ui.setProgressEnabled(false);
@@ -112,6 +112,75 @@ private Q_SLOTS:
         ui.setMode(Mode::list);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).value<WindowState::Fields>(), WindowState::Fields(WindowState::Field::selection));
+    }
+
+    void changesMadeTogether_reachListenersAsOneSignal()
+    {
+        using F = WindowState::Field;
+        Sandbox sandbox;
+        WindowState ui(sandbox.settings.get());
+        ui.setFilter(TaskStatus::done);
+        QSignalSpy spy(&ui, &WindowState::changed);
+        auto only = [&spy](WindowState::Fields fields) {
+            const bool one = spy.count() == 1 && spy.at(0).at(0).value<WindowState::Fields>() == fields;
+            spy.clear();
+            return one;
+        };
+
+        ui.edit(3);
+        QVERIFY(only(F::selection | F::inspector | F::titleFocusRequest));
+        ui.didCreateTask(9, std::nullopt);
+        QVERIFY(only(F::filter | F::selection));
+        ui.setQuickDraft(QStringLiteral("half typed"));
+        ui.setLinkedHighlight(4);
+        spy.clear();
+        ui.resetForDocument();
+        QVERIFY(only(F::quickDraft | F::linkedHighlight | F::selection));
+        ui.chooseFile(WindowState::FileChoice::json);
+        QVERIFY(only(F::fileChoice | F::opening));
+
+        // Nested batches send once, when the outermost ends; a batch that changed nothing sends nothing.
+        {
+            const WindowState::Batch outer(ui);
+            {
+                const WindowState::Batch inner(ui);
+                ui.setMode(Mode::map);
+            }
+            QCOMPARE(spy.count(), 0);
+            ui.setListOrder(TaskListOrder::status);
+        }
+        QVERIFY(only(F::mode | F::listOrder));
+        {
+            const WindowState::Batch unchanged(ui);
+            ui.setMode(Mode::map);
+        }
+        QCOMPARE(spy.count(), 0);
+
+        // A listener that changes the state again is heard at once, not swallowed.
+        QObject listener;
+        connect(&ui, &WindowState::changed, &listener, [&ui](WindowState::Fields fields) {
+            if (fields & F::filter)
+                ui.setSelection(std::nullopt);
+        });
+        ui.setSelection(2);
+        spy.clear();
+        ui.setFilter(TaskStatus::ready);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!ui.selection());
+    }
+
+    void palette_isAReferenceThatForgetsADestroyedPanel()
+    {
+        struct Panel : QObject, FakePalette {};
+        Sandbox sandbox;
+        WindowState ui(sandbox.settings.get());
+        auto panel = std::make_unique<Panel>();
+        ui.setPalette(panel.get(), panel.get());
+        QCOMPARE(ui.palette(), static_cast<CommandPaletteController *>(panel.get()));
+        panel.reset();
+        QVERIFY(!ui.palette());
+        // Turning tracking off closes only a palette that still exists.
+        ui.setProgressEnabled(false);
     }
 
     void derivedValues()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoreApplication>
+
+class QMenuBar;
+class QWidget;
+
+namespace corvane {
+
+class CommandActions;
+class FocusUndo;
+
+// The menu bar of the main window: the File, Edit, View, Task and Help menus, made of the
+// window's command actions.
+class MainMenus {
+    Q_DECLARE_TR_FUNCTIONS(corvane::MainMenus)
+
+public:
+    // `window` is what Quit closes.
+    static void populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window);
+};
+
+} // namespace corvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QToolBar>
+
+class QActionGroup;
+class QToolButton;
+
+namespace corvane {
+
+class CommandActions;
+class WindowPresentation;
+class WindowState;
+class Workspace;
+enum class Mode;
+
+// The toolbar of the detail column: New Task, the List / Map / Board segments, the filter and
+// map-layout menus and the palette button, then the inspector button at the trailing end.
+// Every control runs a command through the window's command actions.
+class MainToolbar : public QToolBar {
+    Q_OBJECT
+
+public:
+    MainToolbar(Workspace &store, WindowState &ui, CommandActions &commands, WindowPresentation &presentation,
+                QWidget *parent = nullptr);
+    ~MainToolbar() override;
+
+    QToolButton *modeButton(Mode mode) const { return m_modeButtons.value(int(mode)); }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshDirections();
+    void updateIcons();
+
+    Workspace &m_store;
+    WindowState &m_ui;
+    CommandActions &m_commands;
+    WindowPresentation &m_presentation;
+    QAction *m_newTask = nullptr;
+    QList<QAction *> m_projectTools;
+    QHash<int, QToolButton *> m_modeButtons;
+    QToolButton *m_filterButton = nullptr;
+    QToolButton *m_layoutButton = nullptr;
+    QActionGroup *m_directions = nullptr;
+    QAction *m_palette = nullptr;
+    QAction *m_inspector = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Graph.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace corvane {
+
+class WindowPresentation;
+class WindowState;
+struct PresentationChange;
+
+// What the window does on its own when things change: another project or file resets the
+// window's transient state; the selection is reconciled when the watched tasks change; a mode
+// switch drops the linked highlight, which otherwise clears itself after a wait that a sheet
+// holds off.
+class WindowReactions : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int highlightWait = 1250;
+
+    WindowReactions(WindowState &ui, WindowPresentation &presentation, QObject *parent = nullptr);
+    ~WindowReactions() override;
+
+private:
+    void presentationChanged(const PresentationChange &change);
+    void updateWatchedTasks();
+    void restartHighlightTimer();
+
+    WindowState &m_ui;
+    WindowPresentation &m_presentation;
+    QTimer m_highlightTimer;
+    std::optional<TaskID> m_highlightKey;
+    QList<TaskID> m_watched;
+};
+
+} // namespace corvane
