@@ -25,7 +25,7 @@ public:
     void revealFile(const QUrl &) override {}
     QObject *keyWindow() const override { return nullptr; }
     bool keyWindowHasSheet() const override { return false; }
-    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+    CommandPaletteController *makePalette() override { return nullptr; }
 };
 
 // A shown window with the inspector over one project of `count` tasks, read from a project folder.

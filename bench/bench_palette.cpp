@@ -26,7 +26,7 @@ public:
     void revealFile(const QUrl &) override {}
     QObject *keyWindow() const override { return window; }
     bool keyWindowHasSheet() const override { return false; }
-    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+    CommandPaletteController *makePalette() override { return nullptr; }
 
     QWidget *window = nullptr;
 };

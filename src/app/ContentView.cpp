@@ -39,7 +39,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     resize(windowWidth, windowHeight);
     m_environment.mainWindow = this;
     m_environment.paletteFactory = [this]() -> CommandPaletteController * {
-        return m_plugins.palette ? m_plugins.palette(this) : nullptr;
+        return m_plugins.palette ? m_plugins.palette(this, m_ui) : nullptr;
     };
     m_store.setUndo(&m_undo);
 

@@ -112,9 +112,9 @@ struct Window {
 };
 
 // A palette panel as the palette's folder builds one: a child widget of the main window.
-class PalettePanel : public QWidget, public CommandPaletteController {
+class FakePalettePanel : public QWidget, public CommandPaletteController {
 public:
-    explicit PalettePanel(QWidget *window) : QWidget(window, Qt::Tool | Qt::FramelessWindowHint) {}
+    explicit FakePalettePanel(QWidget *window) : QWidget(window, Qt::Tool | Qt::FramelessWindowHint) {}
     bool isVisible() const override { return QWidget::isVisible(); }
     bool hasPendingRun() const override { return static_cast<bool>(m_run); }
     void show(QObject *, const QList<PaletteItem> &, std::function<void(LumoCommand)> run) override
@@ -555,10 +555,10 @@ private Q_SLOTS:
         Workspace store(sandbox.preferences());
         WindowState ui(sandbox.settings.get());
         AppEnvironment environment;
-        QPointer<PalettePanel> panel;
+        QPointer<FakePalettePanel> panel;
         WindowPlugins plugins;
-        plugins.palette = [&panel](QWidget *window) {
-            panel = new PalettePanel(window);
+        plugins.palette = [&panel](QWidget *window, WindowState &) {
+            panel = new FakePalettePanel(window);
             return panel.data();
         };
         auto view = std::make_unique<ContentView>(store, ui, environment, plugins);

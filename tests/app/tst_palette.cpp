@@ -75,7 +75,7 @@ struct PaletteFixture : CommandsFixture {
         paletteAction = addCommand(LumoCommand::palette);
         newTaskAction = addCommand(LumoCommand::newTask);
         panel = new PalettePanel(*sandbox.settings, &window);
-        ui.setPalette(std::make_unique<PalettePanelController>(panel));
+        ui.setPalette(&panel->controller(), panel);
         environment.window = &window;
         window.show();
         window.activateWindow();

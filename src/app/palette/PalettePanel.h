@@ -18,8 +18,9 @@ class PaletteModel;
 class PalettePanel;
 
 // The window state's view of a palette panel. It does not own the panel (its window does), so
-// it is safe to keep after the panel is gone: it then reports a closed palette.
-class PalettePanelController final : public CommandPaletteController {
+// it is safe to keep after the panel is gone: it then reports a closed palette. As a QObject it
+// lets the window state forget it when the panel that holds it goes.
+class PalettePanelController final : public QObject, public CommandPaletteController {
 public:
     explicit PalettePanelController(PalettePanel *panel);
 

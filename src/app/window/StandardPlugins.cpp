@@ -1,14 +1,24 @@
+#include "app/inspector/TaskInspector.h"
+#include "app/palette/PalettePanel.h"
 #include "app/window/WindowPlugins.h"
+#include "commands/WindowState.h"
+
+#include <QWidget>
 
 namespace corvane {
 
 WindowPlugins WindowPlugins::standard()
 {
     WindowPlugins plugins;
-    // One line per view, e.g.
-    // plugins.mapPage = [](Workspace &s, WindowState &u, ActionEnvironment &e, WindowPresentation &p, QWidget *w) {
-    //     return new TaskMap(s, u, e, p, w);
-    // };
+    plugins.inspector = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                           WindowPresentation &presentation, QWidget *parent) -> QWidget * {
+        return new TaskInspector(store, ui, environment, presentation, parent);
+    };
+    plugins.palette = [](QWidget *window, WindowState &ui) -> CommandPaletteController * {
+        // Recent commands live in the same store as the window's other preferences.
+        auto *panel = new PalettePanel(*ui.defaults(), window);
+        return &panel->controller();
+    };
     return plugins;
 }
 

@@ -33,7 +33,7 @@ struct WindowPlugins {
     // The command palette panel, a child of `window` (which owns it and closes it when it goes);
     // made on the first palette command. A panel that is a QObject is forgotten by the window
     // state when it is destroyed.
-    std::function<CommandPaletteController *(QWidget *window)> palette;
+    std::function<CommandPaletteController *(QWidget *window, WindowState &ui)> palette;
 
     // The views this build ships: each view's folder adds its line in StandardPlugins.cpp.
     static WindowPlugins standard();
