@@ -166,6 +166,7 @@ private slots:
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent_data();
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent();
     void update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused();
+    void update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves();
     void update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing();
     void writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage();
     void update_onFullDisk_keepsOldFileAndReportsSystemMessage();
@@ -373,7 +374,7 @@ void TestProjectFiles::scan_listsProjectsInFileNameOrder()
         order.append(name);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + name));
         QCOMPARE(entry.project, projects.value(name));
-        QCOMPARE(entry.bytes, contentOf(folder + u'/' + name));
+        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + name)));
     }
     const QStringList expected{QStringLiteral("A.corvane"),
                                QStringLiteral("a.CORVANE"),
@@ -458,7 +459,7 @@ void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
         const ProjectFileEntry &entry = scan.projects[i];
         QCOMPARE(entry.project, expectedProjects[i]);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + entry.project.name));
-        QCOMPARE(entry.bytes, contentOf(folder + u'/' + entry.project.name));
+        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + entry.project.name)));
     }
     QCOMPARE(scan.issues, expectedIssues);
 }
@@ -488,11 +489,11 @@ void TestProjectFiles::create_namesFileAfterProjectWithFirstFreeNumber()
     const QString folder = newFolder();
     const QUrl folderUrl = QUrl::fromLocalFile(folder);
     const Project first = makeProject(QStringLiteral("Plan"));
-    QByteArray written;
+    FileFingerprint written;
     const QUrl url = ProjectFiles::create(first, folderUrl, &written);
     QCOMPARE(url, QUrl::fromLocalFile(folder + QStringLiteral("/Plan.corvane")));
-    QCOMPARE(written, ProjectFiles::encode(first));
-    QCOMPARE(contentOf(url.toLocalFile()), written);
+    QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(first));
+    QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(first)));
 
     QCOMPARE(ProjectFiles::create(makeProject(QStringLiteral("Plan")), folderUrl),
              QUrl::fromLocalFile(folder + QStringLiteral("/Plan 2.corvane")));
@@ -567,8 +568,8 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
     QFETCH(QString, message);
     const QString folder = newFolder();
     const Project expected = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     Project other = expected;
     other.vertical = true;
     if (onDisk == u"reformatted")
@@ -582,12 +583,15 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
     const QByteArray before = contentOf(url.toLocalFile());
 
     const Project mine = retitled(expected, QStringLiteral("Mine"));
-    QByteArray written;
-    QCOMPARE(messageOf([&] { ProjectFiles::update(mine, url, expected, bytesKnown ? bytes : QByteArray(), &written); }),
+    FileFingerprint written;
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::update(mine, url, expected, bytesKnown ? FileFingerprint::of(bytes) : FileFingerprint(),
+                                      &written);
+             }),
              message);
     if (message.isEmpty()) {
-        QCOMPARE(written, ProjectFiles::encode(mine));
-        QCOMPARE(contentOf(url.toLocalFile()), written);
+        QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(mine));
+        QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(mine)));
     } else {
         QCOMPARE(contentOf(url.toLocalFile()), before);
     }
@@ -598,11 +602,11 @@ void TestProjectFiles::update_invalidProject_leavesFileUntouched()
 {
     const QString folder = newFolder();
     const Project expected = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     Project broken = expected;
     broken.graph.tasks[1].id = 1;
-    QCOMPARE(messageOf([&] { ProjectFiles::update(broken, url, expected, bytes); }),
+    QCOMPARE(messageOf([&] { ProjectFiles::update(broken, url, expected, FileFingerprint::of(bytes)); }),
              QStringLiteral("More than one task has the ID 1."));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
 }
@@ -648,13 +652,14 @@ void TestProjectFiles::operations_refuseLinks()
     QCOMPARE(messageOf([&] {
                  switch (operation) {
                  case Operation::update:
-                     ProjectFiles::update(retitled(project, QStringLiteral("Changed")), url, project, bytes);
+                     ProjectFiles::update(retitled(project, QStringLiteral("Changed")), url, project,
+                                          FileFingerprint::of(bytes));
                      break;
                  case Operation::trash:
-                     ProjectFiles::trash(url, project, bytes);
+                     ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
                      break;
                  case Operation::move:
-                     ProjectFiles::move(url, project, destinationUrl, bytes);
+                     ProjectFiles::move(url, project, destinationUrl, FileFingerprint::of(bytes));
                      break;
                  }
              }),
@@ -681,8 +686,8 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
     QCOMPARE(runAgent({QStringLiteral("rewrite"), url.toLocalFile(), QStringLiteral("Their title")}), 0);
     const QByteArray theirs = contentOf(url.toLocalFile());
@@ -691,13 +696,14 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
     QCOMPARE(messageOf([&] {
                  switch (operation) {
                  case Operation::update:
-                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded, bytes);
+                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded,
+                                          FileFingerprint::of(bytes));
                      break;
                  case Operation::trash:
-                     ProjectFiles::trash(url, loaded, bytes);
+                     ProjectFiles::trash(url, loaded, FileFingerprint::of(bytes));
                      break;
                  case Operation::move:
-                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), bytes);
+                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
                      break;
                  }
              }),
@@ -737,25 +743,66 @@ void TestProjectFiles::update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused()
     }
 }
 
+void TestProjectFiles::update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves()
+{
+    // A project large enough that writing it takes a while: an unguarded window between the check
+    // and the replace would let many of the other program's saves in.
+    const QString folder = newFolder();
+    const QUrl url = ProjectFiles::create(makeProject(QStringLiteral("Plan"), 2000), QUrl::fromLocalFile(folder));
+    const QString path = url.toLocalFile();
+
+    QProcess other;
+    other.start(agentPath(), {QStringLiteral("outside-saves"), path, QStringLiteral("60")});
+    QVERIFY(waitForLine(other, "ready"));
+    int saved = 0;
+    int refused = 0;
+    while (other.state() != QProcess::NotRunning) {
+        const std::optional<QByteArray> bytes = FileSystem::readRegularFile(path);
+        QVERIFY(bytes);
+        const Project current = ProjectFiles::decode(*bytes);
+        const QString title = current.graph.tasks[0].title;
+        if (!title.startsWith(u"outside ")) {
+            other.waitForFinished(1);
+            continue;
+        }
+        const Project ours = retitled(current, QStringLiteral("ours ") + title.mid(8));
+        const QString message =
+            messageOf([&] { ProjectFiles::update(ours, url, current, FileFingerprint::of(*bytes)); });
+        if (message.isEmpty())
+            ++saved;
+        else if (message == fileChanged(QStringLiteral("Plan.corvane")))
+            ++refused;
+        else
+            QFAIL(qPrintable(message));
+    }
+    QCOMPARE(other.exitCode(), 0);
+    const QString report = QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    QVERIFY2(report.endsWith(u"lost 0"), qPrintable(report));
+    // Under load every one of ours may meet a newer save; what counts is that none was lost.
+    QVERIFY2(saved + refused > 0, "no save of ours was tried");
+    qInfo("%d of our saves went through, %d were refused as the file had changed", saved, refused);
+    QCOMPARE(entriesOf(folder), QStringList(QStringLiteral("Plan.corvane")));
+}
+
 void TestProjectFiles::update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing()
 {
     const QString folder = newFolder();
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     const Project changed = retitled(loaded, QStringLiteral("Changed"));
 
     QProcess holder;
     holder.start(agentPath(), {QStringLiteral("hold"), folder});
     QVERIFY(waitForLine(holder, "locked"));
-    QCOMPARE(messageOf([&] { ProjectFiles::update(changed, url, loaded, bytes); }),
+    QCOMPARE(messageOf([&] { ProjectFiles::update(changed, url, loaded, FileFingerprint::of(bytes)); }),
              QStringLiteral("The folder “Projects” is in use by another program. Try again in a moment."));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(60000));
     QCOMPARE(holder.exitCode(), 0);
-    ProjectFiles::update(changed, url, loaded, bytes);
+    ProjectFiles::update(changed, url, loaded, FileFingerprint::of(bytes));
     QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())), changed);
 }
 
@@ -764,21 +811,25 @@ void TestProjectFiles::writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
     const testing::ReadOnlyFolder readOnly(folder);
     if (!readOnly.isReadOnly())
         QSKIP("Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
     const QString systemMessage = qt_error_string(readOnly.expectedError);
-    QCOMPARE(messageOf([&] { ProjectFiles::update(retitled(loaded, QStringLiteral("New")), url, loaded, bytes); }),
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::update(retitled(loaded, QStringLiteral("New")), url, loaded, FileFingerprint::of(bytes));
+             }),
              systemMessage);
     QCOMPARE(messageOf([&] { ProjectFiles::create(makeProject(QStringLiteral("New")), QUrl::fromLocalFile(folder)); }),
              systemMessage);
-    QCOMPARE(messageOf([&] { ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), bytes); }),
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
+             }),
              systemMessage);
     // The Trash words its own failure; what matters is that there is one.
-    QVERIFY(!messageOf([&] { ProjectFiles::trash(url, loaded, bytes); }).isEmpty());
+    QVERIFY(!messageOf([&] { ProjectFiles::trash(url, loaded, FileFingerprint::of(bytes)); }).isEmpty());
 
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(entriesOf(folder), QStringList(QStringLiteral("Plan.corvane")));
@@ -792,8 +843,8 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
     if (!disk.isMounted())
         QSKIP(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
     const Project loaded = makeProject(QStringLiteral("Plan"), 10);
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     {
         // Fill the disk up.
         QFile filler(folder + QStringLiteral("/filler"));
@@ -804,7 +855,8 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
     }
 
     const Project larger = makeProject(QStringLiteral("Plan"), 2000);
-    QCOMPARE(messageOf([&] { ProjectFiles::update(larger, url, loaded, bytes); }), qt_error_string(ENOSPC));
+    QCOMPARE(messageOf([&] { ProjectFiles::update(larger, url, loaded, FileFingerprint::of(bytes)); }),
+             qt_error_string(ENOSPC));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(messageOf([&] { ProjectFiles::create(larger, QUrl::fromLocalFile(folder)); }), qt_error_string(ENOSPC));
     QCOMPARE(entriesOf(folder), QStringList({QStringLiteral("Plan.corvane"), QStringLiteral("filler")}));
@@ -822,6 +874,11 @@ void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
         QProcess agent;
         agent.start(agentPath(), {QStringLiteral("save-loop"), url.toLocalFile()});
         QVERIFY(waitForLine(agent, "ready"));
+        // However slow a save is on a busy machine, the first round sees one through.
+        if (kill == 0) {
+            QVERIFY(waitForLine(agent, "saved"));
+            ++saves;
+        }
         QThread::usleep(random.bounded(400000));
         agent.kill();
         QVERIFY(agent.waitForFinished(60000));
@@ -841,10 +898,10 @@ void TestProjectFiles::trash_movesFileToTrashRememberingItsPlace()
 {
     const QString folder = newFolder();
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    ProjectFiles::trash(url, project, bytes);
+    ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
     QCOMPARE(entriesOf(folder), QStringList());
     const QString trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
@@ -862,9 +919,9 @@ void TestProjectFiles::trash_isListedByTrashList()
         QSKIP("trash-list (trash-cli) is not installed");
     const QString folder = newFolder(QStringLiteral("Listed Projects"));
     const Project project = makeProject(QStringLiteral("Listed"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
-    ProjectFiles::trash(url, project, bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
+    ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
 
     QProcess list;
     list.start(trashList, {});
@@ -878,10 +935,10 @@ void TestProjectFiles::move_movesFileKeepingItsName()
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes),
+    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes)),
              QUrl::fromLocalFile(destination + QStringLiteral("/Plan.corvane")));
     QCOMPARE(entriesOf(folder), QStringList());
     QCOMPARE(contentOf(destination + QStringLiteral("/Plan.corvane")), bytes);
@@ -908,8 +965,8 @@ void TestProjectFiles::move_ontoTakenName_touchesNeitherFile()
     const QString folder = newFolder();
     const QString destination = taken == u"self" ? folder : newFolder(QStringLiteral("Destination"));
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     const QString target = destination + QStringLiteral("/Plan.corvane");
     const Project other = makeProject(QStringLiteral("Plan"));
     if (taken == u"file")
@@ -921,7 +978,10 @@ void TestProjectFiles::move_ontoTakenName_touchesNeitherFile()
     const QStringList destinationBefore = entriesOf(destination);
     const QByteArray targetBefore = contentOf(target);
 
-    QCOMPARE(messageOf([&] { ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes); }), nameTaken);
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
+             }),
+             nameTaken);
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(entriesOf(destination), destinationBefore);
     QCOMPARE(contentOf(target), targetBefore);
@@ -936,10 +996,10 @@ void TestProjectFiles::move_acrossFilesystems_keepsFileWhole()
     if (!otherDisk.isMounted())
         QSKIP(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + otherDisk.error()));
     const Project project = makeProject(QStringLiteral("Plan"), 500);
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes),
+    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes)),
              QUrl::fromLocalFile(destination + QStringLiteral("/Plan.corvane")));
     QCOMPARE(entriesOf(folder), QStringList());
     QCOMPARE(contentOf(destination + QStringLiteral("/Plan.corvane")), bytes);
