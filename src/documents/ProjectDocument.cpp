@@ -150,15 +150,74 @@ struct ParserTrim {
     }
 };
 
+// The same text with every integer too long for 64 bits written as a fraction (a ".0" added),
+// which the parser reads as the nearest double instead of refusing the whole document; the
+// typed readers then say what is wrong with the value. Strings are copied unchanged.
+QByteArray widenLongIntegers(QByteArrayView data)
+{
+    QByteArray widened;
+    widened.reserve(data.size() + 256 + jsonReadPadding);
+    bool inString = false;
+    for (qsizetype i = 0; i < data.size();) {
+        const char c = data[i];
+        if (inString) {
+            widened += c;
+            if (c == '\\' && i + 1 < data.size()) {
+                widened += data[i + 1];
+                i += 2;
+                continue;
+            }
+            inString = c != '"';
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            widened += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i + 1;
+            while (end < data.size() && data[end] >= '0' && data[end] <= '9')
+                ++end;
+            const bool integer = end == data.size() || (data[end] != '.' && data[end] != 'e' && data[end] != 'E');
+            widened += data.sliced(i, end - i);
+            // 19 digits always fit in 64 bits; 20 may not.
+            if (integer && end - i - (c == '-' ? 1 : 0) >= 20)
+                widened += ".0";
+            i = end;
+            continue;
+        }
+        widened += c;
+        ++i;
+    }
+    widened.reserve(widened.size() + jsonReadPadding);
+    return widened;
+}
+
+// Text after a UTF-8 byte-order mark, which some editors put at the start of a file.
+QByteArrayView withoutByteOrderMark(QByteArrayView data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? data.sliced(3) : data;
+}
+
 // Parses with the shared parser. `padded`: at least SIMDJSON_PADDING readable bytes follow the
 // data, so the parser reads it in place instead of copying it into its own padded buffer.
-dom::element parse(QByteArrayView data, bool padded)
+// `widened` keeps the text of a second attempt alive as long as the parsed document.
+dom::element parse(QByteArrayView data, bool padded, QByteArray &widened)
 {
     // An empty view may have no buffer at all, which the parser must not be handed.
     if (data.isEmpty())
         failParse(simdjson::EMPTY);
     dom::element root;
-    const simdjson::error_code code = sharedParser().parse(data.data(), size_t(data.size()), !padded).get(root);
+    simdjson::error_code code = sharedParser().parse(data.data(), size_t(data.size()), !padded).get(root);
+    if (code == simdjson::NUMBER_ERROR) {
+        // Perhaps only an integer beyond 64 bits, which reads as a double on a second try.
+        widened = widenLongIntegers(data);
+        if (widened.size() != data.size())
+            code = sharedParser().parse(widened.constData(), size_t(widened.size()), true).get(root);
+    }
     if (code != simdjson::SUCCESS)
         failParse(code);
     return root;
@@ -524,16 +583,20 @@ Envelope readEnvelope(dom::element root, size_t inputSize)
 
 Graph decodeGraph(QByteArrayView data, bool padded)
 {
+    data = withoutByteOrderMark(data);
     const ParserTrim trim;
-    return readGraph(elementObject(parse(data, padded), {}), size_t(data.size()));
+    QByteArray widened;
+    return readGraph(elementObject(parse(data, padded, widened), {}), size_t(data.size()));
 }
 
 Project decodeProject(QByteArrayView data, bool padded)
 {
+    data = withoutByteOrderMark(data);
     Envelope envelope;
     try {
         const ParserTrim trim;
-        envelope = readEnvelope(parse(data, padded), size_t(data.size()));
+        QByteArray widened;
+        envelope = readEnvelope(parse(data, padded, widened), size_t(data.size()));
     } catch (const JsonReadError &) {
         throw FileError(tr("The file does not contain a valid Corvane project."));
     }

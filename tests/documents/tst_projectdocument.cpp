@@ -361,6 +361,7 @@ private Q_SLOTS:
         };
 
         QTest::newRow("compact") << document() << one;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + document() << one;
         QTest::newRow("own output") << encodeProjectDocument(one) << one;
         QTest::newRow("keys reversed, odd whitespace")
             << json(" \r\n\t{ 'version' : 1.0 ,\n\n 'project' :\t{ 'vertical':false, 'name':'Garden',"
@@ -573,6 +574,12 @@ private Q_SLOTS:
         QTest::newRow("position from a huge integer")
             << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':18446744073709551615,'y':4}")
             << QStringLiteral("“Far” is outside the map boundaries.");
+        QTest::newRow("position beyond 64 bits")
+            << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':100000000000000000000,'y':4}")
+            << QStringLiteral("“Far” is outside the map boundaries.");
+        QTest::newRow("negative position beyond 64 bits")
+            << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':4,'y':-123456789012345678901234}")
+            << QStringLiteral("“Far” is outside the map boundaries.");
         QTest::newRow("bad colour") << document("{'color':'#6366f','done':false,'id':1,'title':'T','x':2,'y':4}")
                                     << QStringLiteral("Use the #RRGGBB format for the color of “T”.");
 
@@ -639,6 +646,26 @@ private Q_SLOTS:
         QCOMPARE(graph.links, (QList<Dependency>{{1, 1}, {5, 6}}));
     }
 
+    void decodeGraphJson_anyCoordinateRead_isWrittenSoItReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        // Found by the decoder fuzzer: written in plain digits, the coordinate no longer read.
+        QTest::newRow("fuzzer: whole double beyond 64 bits")
+            << QByteArray("{\"links\":[],\"tasks\":[{\"color\":\"#10b981\",\"done\":false,\"id\":1,\"title\":\"A\","
+                          "\"x\":19223372036854775807.5,\"y\":0}]}");
+        QTest::newRow("integer beyond 64 bits") << json("{'links':[],'tasks':[{'color':'#10b981','done':false,'id':1,'"
+                                                        "title':'A','x':0,'y':-1234567890123456789012}]}");
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + json("{'links':[],'tasks':[]}");
+    }
+    void decodeGraphJson_anyCoordinateRead_isWrittenSoItReadsBack()
+    {
+        QFETCH(QByteArray, data);
+        const Graph graph = decodeGraphJson(data);
+        const QByteArray written = encodeGraphJson(graph);
+        QCOMPARE(decodeGraphJson(written), graph);
+        QCOMPARE(encodeGraphJson(decodeGraphJson(written)), written);
+    }
+
     void decodeGraphJson_manyColours_keepEachTasksColour()
     {
         // More distinct colours than the reader keeps shared, repeated out of order.
@@ -699,6 +726,10 @@ private Q_SLOTS:
         QTest::newRow("to too large")
             << json("{'links':[{'from':1,'to':9223372036854775808}],'tasks':[]}")
             << QStringLiteral("The value of “to” in link 1 must be a whole number that fits in 64 bits.");
+        QTest::newRow("id beyond 64 bits")
+            << json("{'links':[],'tasks':[{'color':'#6366f1','done':true,'id':100000000000000000000,'title':'A',"
+                    "'x':1,'y':1}]}")
+            << QStringLiteral("The value of “id” in task 1 must be a whole number that fits in 64 bits.");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("The data is empty.");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"links\":[],\"tasks\":[],\"x\":\"\xFF\"}")
                                        << QStringLiteral("The data isn’t valid UTF-8 text.");

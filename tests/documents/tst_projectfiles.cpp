@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -13,6 +14,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -150,6 +155,7 @@ private slots:
     void scan_listsProjectsInFileNameOrder();
     void scan_reportsEachFileThatFailsAndGoesOn();
     void scan_ofManyFiles_readsThemLikeOneByOne();
+    void scan_removesTemporaryFilesLeftByAnInterruptedSave();
     void scan_ofNoRealFolder_fails_data();
     void scan_ofNoRealFolder_fails();
 
@@ -409,11 +415,20 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
               "{\"format\": \"corvane\", \"version\": 1, \"project\": {\"id\": \"" +
                   QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
                   "\", \"name\": \"Cycle\", \"vertical\": false, \"graph\": " + encodeGraphJson(cycle) + "}}");
+    {
+        // Sparse: it claims 6 GiB, which must be refused before anything is reserved or read.
+        QFile huge(folder + QStringLiteral("/h.corvane"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(6) << 30));
+    }
+    const Project marked = makeProject(QStringLiteral("Marked"));
+    writeFile(folder + QStringLiteral("/i.corvane"), "\xEF\xBB\xBF" + ProjectFiles::encode(marked));
 
     const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
-    QCOMPARE(scan.projects.size(), 2);
+    QCOMPARE(scan.projects.size(), 3);
     QCOMPARE(scan.projects[0].project, hidden);
     QCOMPARE(scan.projects[1].project, first);
+    QCOMPARE(scan.projects[2].project, marked);
     const QStringList issues{
         QStringLiteral("“b.corvane” — The file does not contain a valid Corvane project."),
         QStringLiteral("“c.corvane” — ") + fileRefused,
@@ -421,8 +436,44 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
         QStringLiteral("“e.corvane” — This project has the same ID as “a.corvane”."),
         QStringLiteral("“f.corvane” — This file uses a different document format."),
         QStringLiteral("“g.corvane” — These dependencies form a cycle. Remove one of the dependencies."),
+        QStringLiteral("“h.corvane” — This file is too large to be a Corvane project (%1).")
+            .arg(QLocale().formattedDataSize(qint64(6) << 30, 1, QLocale::DataSizeTraditionalFormat)),
     };
     QCOMPARE(scan.issues, issues);
+}
+
+void TestProjectFiles::scan_removesTemporaryFilesLeftByAnInterruptedSave()
+{
+    const QString folder = newFolder();
+    put(folder, QStringLiteral("Plan.corvane"), makeProject(QStringLiteral("Plan")));
+    const auto make = [&](const QString &name, bool old) {
+        const QString path = folder + u'/' + name;
+        writeFile(path, "a whole copy of a project");
+        if (old) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        }
+    };
+    make(QStringLiteral(".corvane-k1lled0a5ave"), true);
+    make(QStringLiteral(".corvane-0ld1n0t0ours"), true);
+    make(QStringLiteral(".corvane-fresh0000000"), false);
+    make(QStringLiteral(".corvane-notes"), true);
+    make(QStringLiteral(".corvane-UPPERCASE000"), true);
+    QDir().mkpath(folder + QStringLiteral("/.corvane-f0lder000000"));
+    // A save in progress in another instance holds a lock on its temporary file.
+    const int inUse =
+        ::open(QFile::encodeName(folder + QStringLiteral("/.corvane-0ld1n0t0ours")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(inUse >= 0);
+    QVERIFY(::flock(inUse, LOCK_SH) == 0);
+
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    ::close(inUse);
+    QCOMPARE(scan.projects.size(), 1);
+    QCOMPARE(scan.issues, QStringList());
+    QCOMPARE(entriesOf(folder),
+             QStringList({QStringLiteral(".corvane-0ld1n0t0ours"), QStringLiteral(".corvane-UPPERCASE000"),
+                          QStringLiteral(".corvane-f0lder000000"), QStringLiteral(".corvane-fresh0000000"),
+                          QStringLiteral(".corvane-notes"), QStringLiteral("Plan.corvane")}));
 }
 
 void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
