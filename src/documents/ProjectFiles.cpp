@@ -110,6 +110,50 @@ QByteArray orderKey(const QString &name)
     return name.normalized(QString::NormalizationForm_C).toUtf8();
 }
 
+bool isRegionalIndicatorAt(QStringView text, qsizetype i)
+{
+    // U+1F1E6 to U+1F1FF: the surrogate pair D83C DDE6 to D83C DDFF.
+    return i >= 0 && i + 1 < text.size() && text[i] == QChar(0xD83C) && text[i + 1].unicode() >= 0xDDE6 &&
+           text[i + 1].unicode() <= 0xDDFF;
+}
+
+// Whether a boundary lies between the two regional indicators of one flag. Qt 6.4's grapheme
+// finder puts one there when the flag follows an emoji; flags pair up from the first indicator.
+bool splitsRegionalIndicatorPair(QStringView text, qsizetype at)
+{
+    if (!isRegionalIndicatorAt(text, at))
+        return false;
+    qsizetype before = 0;
+    for (qsizetype i = at - 2; isRegionalIndicatorAt(text, i); i -= 2)
+        ++before;
+    return before % 2 == 1;
+}
+
+// The ends of the text's user-perceived characters, in order. Qt 6.4's grapheme finder splits a
+// flag (two regional indicators) that follows an emoji and then misses the end of the next flag:
+// flags are paired here from the first indicator of each run.
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> boundaries;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (!splitsRegionalIndicatorPair(text, next))
+            boundaries.append(next);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isRegionalIndicatorAt(text, i))
+            continue;
+        qsizetype count = 0;
+        for (; isRegionalIndicatorAt(text, i); i += 2) {
+            if (++count % 2 == 0)
+                boundaries.append(i + 2);
+        }
+    }
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    return boundaries;
+}
+
 bool isFileNameTrimmed(QChar c)
 {
     return c.isSpace() || c == u'.';
@@ -287,13 +331,13 @@ QString ProjectFiles::filename(const QString &projectName)
 
     // Whole user-perceived characters only, while they fit in 220 UTF-8 bytes.
     constexpr qsizetype maximumBytes = 220;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
     qsizetype kept = 0;
     qsizetype bytes = 0;
-    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
-        bytes += QStringView(trimmed).mid(kept, next - kept).toUtf8().size();
-        if (bytes > maximumBytes)
+    for (const qsizetype next : graphemeBoundaries(trimmed)) {
+        const qsizetype size = QStringView(trimmed).mid(kept, next - kept).toUtf8().size();
+        if (bytes + size > maximumBytes)
             break;
+        bytes += size;
         kept = next;
     }
     if (kept == 0)

@@ -290,6 +290,14 @@ void TestProjectFiles::filename_data()
         QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     QTest::newRow("joined emoji that fits") << a.repeated(202) + family << a.repeated(202) + family;
     QTest::newRow("joined emoji that does not fit") << a.repeated(203) + family << a.repeated(203);
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");
+    const QString france = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    QTest::newRow("flag after an emoji is never halved")
+        << a.repeated(212) + rocket + france << a.repeated(212) + rocket;
+    QTest::newRow("flag after an emoji that fits")
+        << a.repeated(208) + rocket + france << a.repeated(208) + rocket + france;
+    QTest::newRow("second of two flags is never halved")
+        << a.repeated(204) + rocket + france + france << a.repeated(204) + rocket + france;
     QTest::newRow("one character longer than the limit")
         << QStringLiteral("e") + QStringLiteral("\u0301").repeated(110) << QStringLiteral("Project");
 }
