@@ -610,10 +610,11 @@ Project decodeProject(QByteArrayView data, bool padded)
 
 static_assert(jsonReadPadding >= qsizetype(simdjson::SIMDJSON_PADDING));
 
-// QByteArray keeps its capacity allocated behind the data, as std::string does for simdjson.
+// QByteArray keeps its capacity allocated behind the data, as std::string does for simdjson. Its
+// capacity() also counts room before the data (left by removing from the front), which is no use.
 bool hasPadding(const QByteArray &data)
 {
-    return data.capacity() - data.size() >= jsonReadPadding;
+    return const_cast<QByteArray &>(data).data_ptr().freeSpaceAtEnd() >= jsonReadPadding;
 }
 
 // MARK: - Writing

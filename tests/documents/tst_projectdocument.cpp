@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -234,12 +237,43 @@ QString decodeFailure(const QByteArray &data)
 QString graphFailure(const QByteArray &data)
 {
     try {
-        decodeGraphJson(QByteArrayView(data));
+        decodeGraphJson(data);
     } catch (const JsonReadError &error) {
         return error.message();
     }
     return QStringLiteral("(decoded)");
 }
+
+// A byte array whose content is followed by exactly `spare` bytes of capacity and then a page that
+// cannot be read: a reader that takes the spare room for more than it is crashes at once, which
+// the sanitizers could not show inside the uninstrumented JSON library. The memory is never freed.
+class GuardedArray {
+public:
+    GuardedArray(QByteArray content, qsizetype spare)
+    {
+        // The header sits right before the data and must be aligned: pad with trailing spaces.
+        while ((content.size() + spare) % qsizetype(alignof(QArrayData)) != 0)
+            content += ' ';
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t used = sizeof(QArrayData) + size_t(content.size() + spare);
+        const size_t pages = (used + page - 1) / page + 1;
+        char *memory = static_cast<char *>(
+            ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory == MAP_FAILED)
+            qFatal("mmap failed");
+        char *const guard = memory + (pages - 1) * page;
+        ::mprotect(guard, page, PROT_NONE);
+        char *const data = guard - spare - content.size();
+        auto *header = reinterpret_cast<QArrayData *>(data - sizeof(QArrayData));
+        header->ref_.storeRelaxed(2); // one reference more than the array holds: never freed
+        header->flags = QArrayData::CapacityReserved;
+        header->alloc = content.size() + spare;
+        std::memcpy(data, content.constData(), size_t(content.size()));
+        array = QByteArray(QByteArray::DataPointer(static_cast<QTypedArrayData<char> *>(header), data, content.size()));
+    }
+
+    QByteArray array;
+};
 
 } // namespace
 
@@ -612,6 +646,28 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QString, message);
         QCOMPARE(decodeFailure(data), message);
+    }
+
+    void decode_withLittleSpareCapacity_readsNothingPastIt_data()
+    {
+        QTest::addColumn<qsizetype>("spare");
+        for (const qsizetype spare : {1, 7, 16, 31, 32, 48, 63, 64})
+            QTest::addRow("%lld spare bytes", qlonglong(spare)) << spare;
+    }
+    void decode_withLittleSpareCapacity_readsNothingPastIt()
+    {
+        QFETCH(qsizetype, spare);
+        const GuardedArray empty("{}", spare);
+        QCOMPARE(empty.array.capacity() - empty.array.size(), spare);
+        // Strings and atoms last, where the reader reads ahead the most.
+        const QByteArray graph = json("{'links':[],'tasks':[{'x':1,'y':2,'id':1,'done':false,'color':'#6366f1',"
+                                      "'title':'Buy seeds'}],'z':'\\u00e9'}");
+        const GuardedArray graphText(graph, spare);
+        QCOMPARE(decodeGraphJson(graphText.array).tasks.value(0).title, QStringLiteral("Buy seeds"));
+        const GuardedArray documentText(encodeProjectDocument(gardenProject()).trimmed(), spare);
+        QCOMPARE(decodeProjectDocument(documentText.array), gardenProject());
+        const GuardedArray brokenText(graph.chopped(2), spare);
+        QCOMPARE(graphFailure(brokenText.array), QStringLiteral("The JSON data holds a malformed string."));
     }
 
     void decode_afterFailures_stillReads()

@@ -177,6 +177,7 @@ private slots:
     void writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage();
     void update_onFullDisk_keepsOldFileAndReportsSystemMessage();
     void save_killedAtRandomMoments_leavesWholeOldOrNewDocument();
+    void save_syncsTheNewBytesBeforeTheyGetTheFileName();
 
     void trash_movesFileToTrashRememberingItsPlace();
     void trash_isListedByTrashList();
@@ -951,6 +952,53 @@ void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
     }
     QVERIFY2(saves > 0, "the agent never got to save");
     qInfo("%d saves completed between kills", saves);
+}
+
+void TestProjectFiles::save_syncsTheNewBytesBeforeTheyGetTheFileName()
+{
+    // After a power cut a file must hold the old content or the new, never an empty file: the new
+    // bytes are synced before anything gives them a name. One real save, traced.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    const QString folder = newFolder();
+    const QUrl url = ProjectFiles::create(makeProject(QStringLiteral("Plan")), QUrl::fromLocalFile(folder));
+    const QString go = folder + QStringLiteral("/../go");
+    writeFile(go, {});
+    const QString log = folder + QStringLiteral("/../trace");
+    QProcess traced;
+    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                          QStringLiteral("trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2"), agentPath(),
+                          QStringLiteral("update"), url.toLocalFile(), QStringLiteral("Synced"), go});
+    QVERIFY(traced.waitForFinished(120000));
+    if (traced.exitCode() != 0 && !QFile::exists(log))
+        QSKIP("strace cannot trace here");
+    QCOMPARE(QString::fromUtf8(traced.readAllStandardOutput()).trimmed(), QStringLiteral("waiting\nok"));
+
+    QStringList synced; // descriptors synced so far
+    bool named = false;
+    for (const QByteArray &line : contentOf(log).split('\n')) {
+        const QString call = QString::fromUtf8(line.mid(line.indexOf(' ') + 1).trimmed());
+        if (call.startsWith(u"fsync(") || call.startsWith(u"fdatasync(")) {
+            synced.append(call.section(u'(', 1).section(u')', 0, 0));
+            continue;
+        }
+        if (!call.contains(QStringLiteral("Plan.corvane")) && !call.contains(QStringLiteral(".corvane-")))
+            continue;
+        // The first call that gives the new content a name: a link of the unnamed file, or the
+        // rename of a named temporary one.
+        const qsizetype fdAt = call.indexOf(QStringLiteral("/proc/self/fd/"));
+        if (fdAt >= 0) {
+            const QString fd = call.mid(fdAt + 14).section(u'"', 0, 0);
+            QVERIFY2(synced.contains(fd), qPrintable(call + QStringLiteral(" before any sync of its data")));
+        } else {
+            QVERIFY2(!synced.isEmpty(), qPrintable(call + QStringLiteral(" before any sync")));
+        }
+        named = true;
+        break;
+    }
+    QVERIFY2(named, qPrintable(QString::fromUtf8(contentOf(log))));
+    QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())).graph.tasks[0].title, QStringLiteral("Synced"));
 }
 
 void TestProjectFiles::trash_movesFileToTrashRememberingItsPlace()
