@@ -47,6 +47,11 @@ QString nameTaken()
     return tr("A file with this name already exists.");
 }
 
+QString invalidFileName()
+{
+    return tr("The file’s name isn’t valid UTF-8 text. Rename the file to open it.");
+}
+
 QString outOfMemory()
 {
     return tr("There isn’t enough memory to open this file.");
@@ -373,7 +378,8 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         // counts as the first.
         std::vector<LoadedFile> loaded(candidates.size());
         forEachIndex(candidates.size(), [&](size_t i) {
-            loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
+            if (candidates[i].entry.nameIsExact)
+                loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
         });
 
         ProjectScan result;
@@ -382,6 +388,11 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         for (size_t i = 0; i < candidates.size(); ++i) {
             const QString &name = candidates[i].entry.name;
             LoadedFile &file = loaded[i];
+            if (!candidates[i].entry.nameIsExact) {
+                // Its path, rebuilt from the name as text, would name no file at all.
+                result.issues.append(tr("“%1” — %2").arg(name, invalidFileName()));
+                continue;
+            }
             if (!file.project) {
                 result.issues.append(tr("“%1” — %2").arg(name, file.issue));
                 continue;

@@ -268,7 +268,8 @@ QList<FolderEntry> listFolder(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        FolderEntry item{QFile::decodeName(name), std::nullopt};
+        FolderEntry item{QFile::decodeName(name), std::nullopt, true};
+        item.nameIsExact = QFile::encodeName(item.name) == QByteArrayView(name);
         switch (entry->d_type) {
         case DT_REG:
             item.kind = FileKind::regular;

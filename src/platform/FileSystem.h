@@ -51,6 +51,9 @@ struct FolderEntry {
     QString name;
     // The kind as the listing reports it; empty where the filesystem does not say.
     std::optional<FileKind> kind;
+    // False when the name on disk is not valid text (UTF-8 here): `name` then shows it with
+    // replacement characters and does not reach the file.
+    bool nameIsExact = true;
 };
 
 // File operations that never follow a symbolic link at the path they are given (links in the

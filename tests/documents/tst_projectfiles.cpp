@@ -156,6 +156,7 @@ private slots:
     void scan_reportsEachFileThatFailsAndGoesOn();
     void scan_ofManyFiles_readsThemLikeOneByOne();
     void scan_removesTemporaryFilesLeftByAnInterruptedSave();
+    void scan_fileNameThatIsNotUtf8_isReportedForWhatItIs();
     void scan_ofNoRealFolder_fails_data();
     void scan_ofNoRealFolder_fails();
 
@@ -449,6 +450,24 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
             .arg(QLocale().formattedDataSize(qint64(6) << 30, 1, QLocale::DataSizeTraditionalFormat)),
     };
     QCOMPARE(scan.issues, issues);
+}
+
+void TestProjectFiles::scan_fileNameThatIsNotUtf8_isReportedForWhatItIs()
+{
+    const QString folder = newFolder();
+    const Project project = makeProject(QStringLiteral("Café"));
+    // "café" in Latin-1, as an old archive or another system may have named it.
+    const QByteArray rawName = QFile::encodeName(folder) + "/caf\xE9.corvane";
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray bytes = ProjectFiles::encode(project);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    QCOMPARE(scan.projects.size(), 0);
+    QCOMPARE(scan.issues, QStringList(QStringLiteral("“caf\uFFFD.corvane” — The file’s name isn’t valid UTF-8 text. "
+                                                     "Rename the file to open it.")));
 }
 
 void TestProjectFiles::scan_removesTemporaryFilesLeftByAnInterruptedSave()
