@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <simdjson.h>
 #include <string_view>
 
@@ -584,9 +585,14 @@ Envelope readEnvelope(dom::element root, size_t inputSize)
 Graph decodeGraph(QByteArrayView data, bool padded)
 {
     data = withoutByteOrderMark(data);
-    const ParserTrim trim;
-    QByteArray widened;
-    return readGraph(elementObject(parse(data, padded, widened), {}), size_t(data.size()));
+    try {
+        const ParserTrim trim;
+        QByteArray widened;
+        return readGraph(elementObject(parse(data, padded, widened), {}), size_t(data.size()));
+    } catch (const std::bad_alloc &) {
+        // One file too large for memory is that file's problem, not the program's end.
+        throw JsonReadError(tr("The data is too large to read."));
+    }
 }
 
 Project decodeProject(QByteArrayView data, bool padded)
@@ -599,6 +605,8 @@ Project decodeProject(QByteArrayView data, bool padded)
         envelope = readEnvelope(parse(data, padded, widened), size_t(data.size()));
     } catch (const JsonReadError &) {
         throw FileError(tr("The file does not contain a valid Corvane project."));
+    } catch (const std::bad_alloc &) {
+        throw FileError(tr("There isn’t enough memory to open this file."));
     }
     if (!envelope.corvaneFormat)
         throw FileError(tr("This file uses a different document format."));

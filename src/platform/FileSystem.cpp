@@ -634,6 +634,8 @@ bool PreparedFile::replace(const OpenedFile &checked)
         return false;
     }
     const int code = errno;
+    if (code == ENOENT)
+        return false; // removed since the check
     if (!isUnsupported(code))
         fail(code);
     // No exchange on this filesystem: the check and a plain rename, back to back.
