@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -70,6 +71,7 @@ class TestCorvaneApp : public QObject {
 
 private slots:
     void openFiles_manyOfOneFolder_loadsTheFolderOnceAndReportsTheBadOnes();
+    void openFiles_nameThatWasNotUtf8_isReportedForWhatItIs();
 };
 
 void TestCorvaneApp::openFiles_manyOfOneFolder_loadsTheFolderOnceAndReportsTheBadOnes()
@@ -99,6 +101,29 @@ void TestCorvaneApp::openFiles_manyOfOneFolder_loadsTheFolderOnceAndReportsTheBa
     QCOMPARE(app.store().library().current()->id, projects.last().id);
     QCOMPARE(app.store().error(), std::optional<QString>(QStringLiteral("The file does not contain a valid Corvane "
                                                                         "project.")));
+}
+
+void TestCorvaneApp::openFiles_nameThatWasNotUtf8_isReportedForWhatItIs()
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.path(QStringLiteral("Old"));
+    QVERIFY(QDir().mkpath(folder));
+    // "café" in Latin-1; a second launch receives the name as text, with a replacement character.
+    const QByteArray rawName = QFile::encodeName(folder) + "/caf\xE9.corvane";
+    const QString received = QFile::decodeName(rawName);
+    QVERIFY(received.contains(QChar::ReplacementCharacter));
+    {
+        FILE *raw = std::fopen(rawName.constData(), "wb");
+        QVERIFY(raw);
+        const QByteArray bytes = ProjectFiles::encode(makeProject(QStringLiteral("Café")));
+        QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw), size_t(bytes.size()));
+        std::fclose(raw);
+    }
+    CorvaneApp app(sandbox.settings.get());
+    app.openFiles({received});
+    QCOMPARE(app.store().error(),
+             std::optional<QString>(QStringLiteral("“caf\uFFFD.corvane” can’t be opened because its name isn’t valid "
+                                                   "UTF-8 text. Rename the file and try again.")));
 }
 
 QTEST_MAIN(TestCorvaneApp)
