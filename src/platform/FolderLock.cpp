@@ -39,12 +39,7 @@ void closeAll(const int (&fds)[2])
 QByteArray lockFolder()
 {
     // Looked up once: Qt warns on every lookup where the session has no runtime folder.
-    static const QByteArray base = [] {
-        QString path = qEnvironmentVariable("CORVANE_LOCK_DIR");
-        if (path.isEmpty())
-            path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return QFile::encodeName(path);
-    }();
+    static const QByteArray base = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (base.isEmpty())
         throw SystemError(ENOENT);
     const QByteArray folder = base + "/corvane-locks";

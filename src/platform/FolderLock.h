@@ -14,7 +14,7 @@ namespace corvane {
 // The lock is taken on a file only the user can open, named after the folder's identity (device
 // and inode) in the user's runtime folder: anyone who can read the project folder could lock the
 // folder itself and so block every save, and a lock file beside the projects would show up to
-// other tools. Set CORVANE_LOCK_DIR to use another folder (tests do).
+// other tools.
 //
 // Waiting is bounded; past the timeout the constructor throws SystemError with a message for the
 // user and nothing is held. A filesystem that cannot lock folders at all is used unlocked.
