@@ -36,18 +36,23 @@ void BM_Update(benchmark::State &state)
 {
     QTemporaryDir dir;
     const Edit edit = makeEdit(state.range(0));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(edit.before, QUrl::fromLocalFile(dir.path()), &bytes);
+    FileFingerprint fingerprint;
+    const QUrl url = ProjectFiles::create(edit.before, QUrl::fromLocalFile(dir.path()), &fingerprint);
     bool forward = true;
     for (auto _ : state) {
         const Project &next = forward ? edit.after : edit.before;
         const Project &current = forward ? edit.before : edit.after;
-        QByteArray written;
-        ProjectFiles::update(next, url, current, bytes, &written);
-        bytes = std::move(written);
+        try {
+            FileFingerprint written;
+            ProjectFiles::update(next, url, current, fingerprint, &written);
+            fingerprint = written;
+        } catch (const UserError &error) {
+            state.SkipWithError(error.message().toUtf8().constData());
+            break;
+        }
         forward = !forward;
     }
-    state.counters["bytes"] = double(bytes.size());
+    state.counters["bytes"] = double(fingerprint.size);
 }
 
 // Writing, syncing and renaming the same bytes into place.

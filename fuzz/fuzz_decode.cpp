@@ -28,11 +28,15 @@ template <typename Data> void checkProject(const Data &data)
         return;
     }
     // A project that was read is valid, so it must encode, and its document must read back as it.
-    const QByteArray written = encodeProjectDocument(project);
-    if (!(decodeProjectDocument(written) == project))
-        finding("a decoded project does not survive encoding");
-    if (encodeProjectDocument(decodeProjectDocument(written)) != written)
-        finding("a project's document is not stable");
+    try {
+        const QByteArray written = encodeProjectDocument(project);
+        if (!(decodeProjectDocument(written) == project))
+            finding("a decoded project does not survive encoding");
+        if (encodeProjectDocument(decodeProjectDocument(written)) != written)
+            finding("a project's document is not stable");
+    } catch (const UserError &) {
+        finding("a decoded project's document cannot be written and read back");
+    }
 }
 
 template <typename Data> void checkGraph(const Data &data)
@@ -43,9 +47,15 @@ template <typename Data> void checkGraph(const Data &data)
     } catch (const UserError &) {
         return;
     }
-    const QByteArray written = encodeGraphJson(graph);
-    if (!(decodeGraphJson(written) == graph))
-        finding("a decoded graph does not survive encoding");
+    // Read without validation, so any coordinate may come back: the writer must still only write
+    // what the reader accepts.
+    try {
+        const QByteArray written = encodeGraphJson(graph);
+        if (!(decodeGraphJson(written) == graph))
+            finding("a decoded graph does not survive encoding");
+    } catch (const UserError &) {
+        finding("a decoded graph's JSON cannot be read back");
+    }
 }
 
 } // namespace

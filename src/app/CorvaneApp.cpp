@@ -5,8 +5,13 @@
 #include "app/Sidebar.h"
 #include "platform/FileReveal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
 
 namespace corvane {
 
@@ -44,10 +49,86 @@ void CorvaneApp::showSettings()
     window.activateWindow();
 }
 
+namespace {
+
+bool sameFile(const QUrl &a, const QUrl &b)
+{
+    return QDir::cleanPath(a.toLocalFile()) == QDir::cleanPath(b.toLocalFile());
+}
+
+// Whether the workspace holds the project of this file.
+bool isLoaded(const Workspace &store, const QUrl &file)
+{
+    const QList<Project> &projects = store.library().projects;
+    return std::any_of(projects.cbegin(), projects.cend(),
+                       [&](const Project &project) { return sameFile(store.fileURL(project.id), file); });
+}
+
+// What the last scan said about a file of the loaded folder, without the file's name before it.
+std::optional<QString> scanIssue(const Workspace &store, const QUrl &file)
+{
+    const QString prefix = u'\u201C' + QFileInfo(file.toLocalFile()).fileName() + QStringLiteral("\u201D \u2014 ");
+    for (const QString &issue : store.issues()) {
+        if (issue.startsWith(prefix))
+            return issue.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void CorvaneApp::openFiles(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        m_window->openProject(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    // Files are taken folder by folder, each folder loaded once however many of its files come
+    // (a second launch may hand over hundreds): the last file of a folder that opens is selected,
+    // the folder of the last file stays, and every file that can't be opened is reported.
+    QStringList failures;
+    QStringList folders;
+    QHash<QString, QList<QUrl>> filesOf;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        // A name that was not valid text reached us with replacement characters.
+        if (path.contains(QChar::ReplacementCharacter) && !info.exists()) {
+            failures.append(QCoreApplication::translate("corvane::CorvaneApp",
+                                                        "“%1” can’t be opened because its name isn’t valid UTF-8 "
+                                                        "text. Rename the file and try again.")
+                                .arg(info.fileName()));
+            continue;
+        }
+        const QString folder = info.absolutePath();
+        folders.removeOne(folder);
+        folders.append(folder);
+        filesOf[folder].append(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        const QList<QUrl> &files = filesOf[folder];
+        bool folderLoaded = false;
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
+            const QUrl &file = files[i];
+            if (folderLoaded && isLoaded(*m_store, file))
+                continue;
+            // After one load of the folder, the scan already tells why another file of it failed.
+            if (folderLoaded) {
+                if (const std::optional<QString> issue = scanIssue(*m_store, file)) {
+                    failures.prepend(*issue);
+                    continue;
+                }
+            }
+            m_window->openProject(file);
+            if (isLoaded(*m_store, file)) {
+                folderLoaded = true;
+            } else if (m_store->error()) {
+                failures.prepend(*m_store->error());
+            }
+        }
+    }
+    if (failures.size() == 1) {
+        m_store->setError(failures.first());
+    } else if (failures.size() > 1) {
+        m_store->setError(QCoreApplication::translate("corvane::CorvaneApp", "%n files couldn’t be opened.", nullptr,
+                                                      int(failures.size())) +
+                          u'\n' + failures.last());
+    }
     if (m_window->isMinimized())
         m_window->showNormal();
     m_window->raise();

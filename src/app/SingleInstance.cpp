@@ -222,6 +222,8 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     const auto answer = [socket](char reply) {
         socket->setProperty("answered", true);
         socket->putChar(reply);
+        // Sent now: opening the files may keep the event loop busy longer than the launcher waits.
+        socket->flush();
         socket->disconnectFromServer();
     };
     if (socket->bytesAvailable() < headerBytes)

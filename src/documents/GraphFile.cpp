@@ -1,5 +1,6 @@
 #include "documents/GraphFile.h"
 
+#include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,8 @@ GraphImport GraphImport::fromFile(const QUrl &file)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     result.name = dot > 0 ? fileName.left(dot) : fileName;
     try {
-        const std::optional<QByteArray> bytes = FileSystem::readRegularFile(path);
+        // The user picked this file: a link to it is followed.
+        const std::optional<QByteArray> bytes = ProjectFiles::readDocument(path, FileSystem::FinalLink::follow);
         if (!bytes)
             throw JsonReadError(Texts::tr("The file couldn’t be opened because it isn’t in the correct format."));
         result.graph = decodeGraphJson(*bytes);

@@ -265,10 +265,17 @@ void JsonWriter::number(double value)
     }
     beforeValue();
     ensure(32);
-    if (std::fabs(value) < largestPlainInteger && value == std::trunc(value))
+    if (std::fabs(value) < largestPlainInteger && value == std::trunc(value)) {
         m_pos = std::to_chars(m_pos, m_end, qint64(value)).ptr;
-    else
-        m_pos = std::to_chars(m_pos, m_end, value).ptr;
+        return;
+    }
+    char *const start = m_pos;
+    m_pos = std::to_chars(m_pos, m_end, value).ptr;
+    // A whole number beyond 64-bit integers may come out in plain digits, which readers take for
+    // an integer too large to read: such a number is written with an exponent.
+    if (std::fabs(value) >= 9223372036854775808.0 &&
+        std::find_if(start, m_pos, [](char c) { return c == '.' || c == 'e'; }) == m_pos)
+        m_pos = std::to_chars(start, m_end, value, std::chars_format::scientific).ptr;
 }
 
 void JsonWriter::boolean(bool value)

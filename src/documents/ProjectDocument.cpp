@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <simdjson.h>
 #include <string_view>
 
@@ -155,15 +156,74 @@ struct ParserTrim {
     }
 };
 
+// The same text with every integer too long for 64 bits written as a fraction (a ".0" added),
+// which the parser reads as the nearest double instead of refusing the whole document; the
+// typed readers then say what is wrong with the value. Strings are copied unchanged.
+QByteArray widenLongIntegers(QByteArrayView data)
+{
+    QByteArray widened;
+    widened.reserve(data.size() + 256 + jsonReadPadding);
+    bool inString = false;
+    for (qsizetype i = 0; i < data.size();) {
+        const char c = data[i];
+        if (inString) {
+            widened += c;
+            if (c == '\\' && i + 1 < data.size()) {
+                widened += data[i + 1];
+                i += 2;
+                continue;
+            }
+            inString = c != '"';
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            widened += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i + 1;
+            while (end < data.size() && data[end] >= '0' && data[end] <= '9')
+                ++end;
+            const bool integer = end == data.size() || (data[end] != '.' && data[end] != 'e' && data[end] != 'E');
+            widened += data.sliced(i, end - i);
+            // 19 digits always fit in 64 bits; 20 may not.
+            if (integer && end - i - (c == '-' ? 1 : 0) >= 20)
+                widened += ".0";
+            i = end;
+            continue;
+        }
+        widened += c;
+        ++i;
+    }
+    widened.reserve(widened.size() + jsonReadPadding);
+    return widened;
+}
+
+// Text after a UTF-8 byte-order mark, which some editors put at the start of a file.
+QByteArrayView withoutByteOrderMark(QByteArrayView data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? data.sliced(3) : data;
+}
+
 // Parses with the shared parser. `padded`: at least SIMDJSON_PADDING readable bytes follow the
 // data, so the parser reads it in place instead of copying it into its own padded buffer.
-dom::element parse(QByteArrayView data, bool padded)
+// `widened` keeps the text of a second attempt alive as long as the parsed document.
+dom::element parse(QByteArrayView data, bool padded, QByteArray &widened)
 {
     // An empty view may have no buffer at all, which the parser must not be handed.
     if (data.isEmpty())
         failParse(simdjson::EMPTY);
     dom::element root;
-    const simdjson::error_code code = sharedParser().parse(data.data(), size_t(data.size()), !padded).get(root);
+    simdjson::error_code code = sharedParser().parse(data.data(), size_t(data.size()), !padded).get(root);
+    if (code == simdjson::NUMBER_ERROR) {
+        // Perhaps only an integer beyond 64 bits, which reads as a double on a second try.
+        widened = widenLongIntegers(data);
+        if (widened.size() != data.size())
+            code = sharedParser().parse(widened.constData(), size_t(widened.size()), true).get(root);
+    }
     if (code != simdjson::SUCCESS)
         failParse(code);
     return root;
@@ -529,18 +589,29 @@ Envelope readEnvelope(dom::element root, size_t inputSize)
 
 Graph decodeGraph(QByteArrayView data, bool padded)
 {
-    const ParserTrim trim;
-    return readGraph(elementObject(parse(data, padded), {}), size_t(data.size()));
+    data = withoutByteOrderMark(data);
+    try {
+        const ParserTrim trim;
+        QByteArray widened;
+        return readGraph(elementObject(parse(data, padded, widened), {}), size_t(data.size()));
+    } catch (const std::bad_alloc &) {
+        // One file too large for memory is that file's problem, not the program's end.
+        throw JsonReadError(Texts::tr("The data is too large to read."));
+    }
 }
 
 Project decodeProject(QByteArrayView data, bool padded)
 {
+    data = withoutByteOrderMark(data);
     Envelope envelope;
     try {
         const ParserTrim trim;
-        envelope = readEnvelope(parse(data, padded), size_t(data.size()));
+        QByteArray widened;
+        envelope = readEnvelope(parse(data, padded, widened), size_t(data.size()));
     } catch (const JsonReadError &) {
         throw FileError(Texts::tr("The file does not contain a valid Corvane project."));
+    } catch (const std::bad_alloc &) {
+        throw FileError(Texts::tr("There isn’t enough memory to open this file."));
     }
     if (!envelope.corvaneFormat)
         throw FileError(Texts::tr("This file uses a different document format."));
@@ -552,10 +623,11 @@ Project decodeProject(QByteArrayView data, bool padded)
 
 static_assert(jsonReadPadding >= qsizetype(simdjson::SIMDJSON_PADDING));
 
-// QByteArray keeps its capacity allocated behind the data, as std::string does for simdjson.
+// QByteArray keeps its capacity allocated behind the data, as std::string does for simdjson. Its
+// capacity() also counts room before the data (left by removing from the front), which is no use.
 bool hasPadding(const QByteArray &data)
 {
-    return data.capacity() - data.size() >= jsonReadPadding;
+    return const_cast<QByteArray &>(data).data_ptr().freeSpaceAtEnd() >= jsonReadPadding;
 }
 
 // MARK: - Writing

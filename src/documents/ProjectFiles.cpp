@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QSemaphore>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
@@ -44,6 +45,16 @@ QString fileChanged(const QString &fileName)
 QString nameTaken()
 {
     return Texts::tr("A file with this name already exists.");
+}
+
+QString invalidFileName()
+{
+    return Texts::tr("The file’s name isn’t valid UTF-8 text. Rename the file to open it.");
+}
+
+QString outOfMemory()
+{
+    return Texts::tr("There isn’t enough memory to open this file.");
 }
 
 // Runs a file operation, reporting a failed system call as the operation's own error.
@@ -94,58 +105,114 @@ QByteArray orderKey(const QString &name)
     return name.normalized(QString::NormalizationForm_C).toUtf8();
 }
 
+bool isRegionalIndicatorAt(QStringView text, qsizetype i)
+{
+    // U+1F1E6 to U+1F1FF: the surrogate pair D83C DDE6 to D83C DDFF.
+    return i >= 0 && i + 1 < text.size() && text[i] == QChar(0xD83C) && text[i + 1].unicode() >= 0xDDE6 &&
+           text[i + 1].unicode() <= 0xDDFF;
+}
+
+// Whether a boundary lies between the two regional indicators of one flag. Qt 6.4's grapheme
+// finder puts one there when the flag follows an emoji; flags pair up from the first indicator.
+bool splitsRegionalIndicatorPair(QStringView text, qsizetype at)
+{
+    if (!isRegionalIndicatorAt(text, at))
+        return false;
+    qsizetype before = 0;
+    for (qsizetype i = at - 2; isRegionalIndicatorAt(text, i); i -= 2)
+        ++before;
+    return before % 2 == 1;
+}
+
+// The ends of the text's user-perceived characters, in order. Qt 6.4's grapheme finder splits a
+// flag (two regional indicators) that follows an emoji and then misses the end of the next flag:
+// flags are paired here from the first indicator of each run.
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> boundaries;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (!splitsRegionalIndicatorPair(text, next))
+            boundaries.append(next);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isRegionalIndicatorAt(text, i))
+            continue;
+        qsizetype count = 0;
+        for (; isRegionalIndicatorAt(text, i); i += 2) {
+            if (++count % 2 == 0)
+                boundaries.append(i + 2);
+        }
+    }
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    return boundaries;
+}
+
 bool isFileNameTrimmed(QChar c)
 {
     return c.isSpace() || c == u'.';
 }
 
-// Checks the file under the lock and proves it still holds `expected`. The bytes last read or
-// written for `expected` settle it without decoding when the file holds exactly them; the
-// writer is deterministic, so equal bytes mean an equal project.
-void requireUnchanged(const QString &path, const Project &expected, const QByteArray &expectedBytes,
-                      const QString &changedMessage)
+// Checks the file under the lock and proves it still holds `expected`; returns it, still open,
+// for the replace to recognise. A file that matches the fingerprint of the bytes last read or
+// written for `expected` settles it without decoding: the writer is deterministic, so equal
+// bytes mean an equal project.
+FileSystem::OpenedFile requireUnchanged(const QString &path, const Project &expected,
+                                        const FileFingerprint &expectedFingerprint, const QString &changedMessage)
 {
-    const std::optional<QByteArray> current = FileSystem::readRegularFile(path);
+    std::optional<FileSystem::OpenedFile> current;
+    try {
+        current = FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize);
+    } catch (const FileTooLarge &) {
+        // Whatever it holds now, it is not the project last seen.
+        throw FileError(changedMessage);
+    }
     if (!current)
         throw FileError(notAProjectFile());
-    if (!expectedBytes.isEmpty() && *current == expectedBytes)
-        return;
-    if (decodeProjectDocument(*current) != expected)
+    if (expectedFingerprint.isKnown() && FileFingerprint::of(current->data()) == expectedFingerprint)
+        return std::move(*current);
+    if (decodeProjectDocument(current->data()) != expected)
         throw FileError(changedMessage);
+    return std::move(*current);
 }
 
 // Files are read with room for the JSON reader to parse them in place.
 static_assert(FileSystem::readSpareCapacity >= jsonReadPadding);
 
-// What reading one file of a scan gave: the project with its URL and bytes, or the reason it is
-// left out, or (for anything that is no fault of the file) the exception to pass on.
+// What reading one file of a scan gave: the project with its URL and fingerprint, or the reason
+// it is left out.
 struct LoadedFile {
     QUrl url;
     std::optional<Project> project;
-    QByteArray bytes;
+    FileFingerprint fingerprint;
     QString issue;
-    std::exception_ptr failure;
 };
 
-// Reads and decodes one file; safe to run on any thread.
+// Reads and decodes one file; safe to run on any thread. Whatever goes wrong with one file, out
+// of memory included, is that file's issue and never stops the scan.
 LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKind)
 {
     LoadedFile loaded;
     try {
         // The listing usually tells the kind; the folder itself was checked before.
         const FileKind kind = listedKind ? *listedKind : FileSystem::statNoFollow(path).kind;
-        std::optional<QByteArray> bytes = kind == FileKind::regular ? FileSystem::readRegularFile(path) : std::nullopt;
+        const std::optional<QByteArray> bytes =
+            kind == FileKind::regular ? ProjectFiles::readDocument(path) : std::nullopt;
         if (!bytes)
             throw FileError(notAProjectFile());
         loaded.project = decodeProjectDocument(*bytes);
-        loaded.bytes = std::move(*bytes);
+        loaded.fingerprint = FileFingerprint::of(*bytes);
         loaded.url = QUrl::fromLocalFile(path);
     } catch (const UserError &error) {
         loaded.project.reset();
         loaded.issue = error.message();
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         loaded.project.reset();
-        loaded.failure = std::current_exception();
+        loaded.issue = outOfMemory();
+    } catch (const std::exception &error) {
+        loaded.project.reset();
+        loaded.issue = QString::fromLocal8Bit(error.what());
     }
     return loaded;
 }
@@ -181,6 +248,30 @@ template <typename Work> void forEachIndex(size_t count, Work work)
 }
 
 } // namespace
+
+std::optional<QByteArray> ProjectFiles::readDocument(const QString &path, FileSystem::FinalLink link)
+{
+    try {
+        return FileSystem::readRegularFile(path, maximumDocumentSize, link);
+    } catch (const FileTooLarge &error) {
+        const QString size = QLocale().formattedDataSize(error.size(), 1, QLocale::DataSizeTraditionalFormat);
+        throw FileError(Texts::tr("This file is too large to be a Corvane project (%1).").arg(size));
+    } catch (const std::bad_alloc &) {
+        throw FileError(outOfMemory());
+    }
+}
+
+FileFingerprint FileFingerprint::of(QByteArrayView data)
+{
+    // Two differently seeded runs of Qt's keyed hash (AES-based where the processor has it, else
+    // SipHash); the process's random seed keys both.
+    const size_t seed = QHashSeed::globalSeed();
+    FileFingerprint fingerprint;
+    fingerprint.size = data.size();
+    fingerprint.digest[0] = quint64(qHashBits(data.data(), size_t(data.size()), seed ^ 0x9e3779b97f4a7c15u));
+    fingerprint.digest[1] = quint64(qHashBits(data.data(), size_t(data.size()), seed ^ 0xc2b2ae3d27d4eb4fu));
+    return fingerprint;
+}
 
 bool ProjectFiles::fileNameLess(const QString &a, const QString &b)
 {
@@ -235,13 +326,13 @@ QString ProjectFiles::filename(const QString &projectName)
 
     // Whole user-perceived characters only, while they fit in 220 UTF-8 bytes.
     constexpr qsizetype maximumBytes = 220;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
     qsizetype kept = 0;
     qsizetype bytes = 0;
-    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
-        bytes += QStringView(trimmed).mid(kept, next - kept).toUtf8().size();
-        if (bytes > maximumBytes)
+    for (const qsizetype next : graphemeBoundaries(trimmed)) {
+        const qsizetype size = QStringView(trimmed).mid(kept, next - kept).toUtf8().size();
+        if (bytes + size > maximumBytes)
             break;
+        bytes += size;
         kept = next;
     }
     if (kept == 0)
@@ -261,6 +352,11 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         };
         std::vector<Candidate> candidates;
         for (FolderEntry &entry : FileSystem::listFolder(folderPath)) {
+            // What a save cut short (a crash, kill -9) left behind; one in progress is kept.
+            if (FileSystem::isTemporaryFileName(entry.name) && entry.kind != FileKind::directory) {
+                FileSystem::removeStaleTemporaryFile(joined(folderPath, entry.name));
+                continue;
+            }
             if (isProjectFileName(entry.name))
                 candidates.push_back({orderKey(entry.name), std::move(entry)});
         }
@@ -272,7 +368,8 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         // counts as the first.
         std::vector<LoadedFile> loaded(candidates.size());
         forEachIndex(candidates.size(), [&](size_t i) {
-            loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
+            if (candidates[i].entry.nameIsExact)
+                loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
         });
 
         ProjectScan result;
@@ -281,8 +378,11 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
         for (size_t i = 0; i < candidates.size(); ++i) {
             const QString &name = candidates[i].entry.name;
             LoadedFile &file = loaded[i];
-            if (file.failure)
-                std::rethrow_exception(file.failure);
+            if (!candidates[i].entry.nameIsExact) {
+                // Its path, rebuilt from the name as text, would name no file at all.
+                result.issues.append(Texts::tr("“%1” — %2").arg(name, invalidFileName()));
+                continue;
+            }
             if (!file.project) {
                 result.issues.append(Texts::tr("“%1” — %2").arg(name, file.issue));
                 continue;
@@ -293,16 +393,16 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
                 continue;
             }
             firstFileOf.insert(file.project->id, name);
-            result.projects.append({std::move(file.url), std::move(*file.project), std::move(file.bytes)});
+            result.projects.append({std::move(file.url), std::move(*file.project), file.fingerprint});
         }
         return result;
     });
 }
 
-QUrl ProjectFiles::create(const Project &project, const QUrl &folder, QByteArray *written)
+QUrl ProjectFiles::create(const Project &project, const QUrl &folder, FileFingerprint *written)
 {
     return reportingSystemErrors([&] {
-        QByteArray bytes = encode(project);
+        const QByteArray bytes = encode(project);
         requireFolder(folder);
         const QString folderPath = *localPath(folder);
         // Not needed to avoid overwriting (the write refuses taken names) but it keeps two
@@ -321,7 +421,7 @@ QUrl ProjectFiles::create(const Project &project, const QUrl &folder, QByteArray
             const QString path = joined(folderPath, name);
             if (FileSystem::createExclusive(path, bytes)) {
                 if (written)
-                    *written = std::move(bytes);
+                    *written = FileFingerprint::of(bytes);
                 return QUrl::fromLocalFile(path);
             }
         }
@@ -329,34 +429,39 @@ QUrl ProjectFiles::create(const Project &project, const QUrl &folder, QByteArray
 }
 
 void ProjectFiles::update(const Project &project, const QUrl &file, const Project &expected,
-                          const QByteArray &expectedBytes, QByteArray *written)
+                          const FileFingerprint &expectedFingerprint, FileFingerprint *written)
 {
     reportingSystemErrors([&] {
-        QByteArray bytes = encode(project);
+        const QByteArray bytes = encode(project);
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
+        // Written and synced before the lock: under it, only the check and the swap remain.
+        FileSystem::PreparedFile prepared(path, bytes);
         const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
-        requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
-        FileSystem::replaceFile(path, bytes);
+        const FileSystem::OpenedFile checked =
+            requireUnchanged(path, expected, expectedFingerprint, fileChanged(nameOf(path)));
+        if (!prepared.replace(checked))
+            throw FileError(fileChanged(nameOf(path)));
         if (written)
-            *written = std::move(bytes);
+            *written = FileFingerprint::of(bytes);
     });
 }
 
-void ProjectFiles::trash(const QUrl &file, const Project &expected, const QByteArray &expectedBytes)
+void ProjectFiles::trash(const QUrl &file, const Project &expected, const FileFingerprint &expectedFingerprint)
 {
     reportingSystemErrors([&] {
         requireFile(file);
         const QString path = *localPath(file);
         const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
-        requireUnchanged(path, expected, expectedBytes, fileChanged(nameOf(path)));
+        requireUnchanged(path, expected, expectedFingerprint, fileChanged(nameOf(path)));
         FileSystem::moveToTrash(path);
     });
 }
 
-QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &folder, const QByteArray &expectedBytes)
+QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &folder,
+                        const FileFingerprint &expectedFingerprint)
 {
     return reportingSystemErrors([&] {
         requireFolder(folder);
@@ -367,7 +472,7 @@ QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &f
         const FolderLock lock(FileSystem::parentOf(source), destinationFolder);
         requireFolder(folder);
         requireFile(file);
-        requireUnchanged(source, expected, expectedBytes, Texts::tr("The project has changed since it was opened."));
+        requireUnchanged(source, expected, expectedFingerprint, Texts::tr("The project has changed since it was opened."));
         if (FileSystem::statNoFollowIfExists(destination))
             throw FileError(nameTaken());
         // Refuses a name another program took since the check.

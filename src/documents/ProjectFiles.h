@@ -1,18 +1,34 @@
 #pragma once
 
 #include "documents/ProjectDocument.h"
+#include "platform/FileSystem.h"
 
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace corvane {
 
-// One opened project document: where it is, what it holds, and the exact bytes read, which
-// the next change passes back so an unchanged file is recognised without decoding it again.
+// What identifies the exact bytes of a file without keeping them: the size and a 128-bit keyed
+// digest. A file whose fingerprint matches holds the bytes last read or written (an accidental
+// match is as likely as two random 128-bit numbers being equal, and the key is per process, so
+// the file's author cannot aim for one); any other file is decoded and compared instead.
+struct FileFingerprint {
+    qint64 size = -1; // -1: unknown
+    quint64 digest[2] = {0, 0};
+
+    static FileFingerprint of(QByteArrayView data);
+    bool isKnown() const { return size >= 0; }
+    bool operator==(const FileFingerprint &) const = default;
+};
+
+// One opened project document: where it is, what it holds, and the fingerprint of the bytes
+// read, which the next change passes back so an unchanged file is recognised without decoding it.
 struct ProjectFileEntry {
     QUrl url;
     Project project;
-    QByteArray bytes;
+    FileFingerprint fingerprint;
 };
 
 struct ProjectScan {
@@ -34,17 +50,26 @@ public:
 
     static ProjectScan scan(const QUrl &folder);
     // Writes a new document under a free name derived from the project's name; returns its URL.
-    // `written`, when given, receives the bytes written.
-    static QUrl create(const Project &project, const QUrl &folder, QByteArray *written = nullptr);
-    // Replaces the file's content when it still holds `expected`. `expectedBytes` are the bytes
-    // last read or written for `expected` (empty when unknown); `written` receives the new bytes.
+    // `written`, when given, receives the fingerprint of the bytes written.
+    static QUrl create(const Project &project, const QUrl &folder, FileFingerprint *written = nullptr);
+    // Replaces the file's content when it still holds `expected`. `expectedFingerprint` is that of
+    // the bytes last read or written for `expected` (unknown by default); `written` receives the
+    // new one. The new bytes are written and synced before the folder is locked; under the lock the
+    // check and the swap follow back to back, so another program's save is never overwritten.
     static void update(const Project &project, const QUrl &file, const Project &expected,
-                       const QByteArray &expectedBytes = {}, QByteArray *written = nullptr);
+                       const FileFingerprint &expectedFingerprint = {}, FileFingerprint *written = nullptr);
     // Moves the file to the user's Trash when it still holds `expected`.
-    static void trash(const QUrl &file, const Project &expected, const QByteArray &expectedBytes = {});
+    static void trash(const QUrl &file, const Project &expected, const FileFingerprint &expectedFingerprint = {});
     // Moves the file into `folder`, keeping its name, when it still holds `expected`.
     static QUrl move(const QUrl &file, const Project &expected, const QUrl &folder,
-                     const QByteArray &expectedBytes = {});
+                     const FileFingerprint &expectedFingerprint = {});
+
+    // Largest project document or imported file read: larger ones are refused unread.
+    static constexpr qint64 maximumDocumentSize = FileSystem::defaultReadLimit;
+    // Reads a document file whole; a file above maximumDocumentSize, or one that does not fit in
+    // memory, throws FileError in words for the user. Nothing for anything but a regular file.
+    static std::optional<QByteArray> readDocument(const QString &path,
+                                                  FileSystem::FinalLink link = FileSystem::FinalLink::refuse);
 
     // File-name order of project documents: canonical (NFC) form compared by scalar value,
     // case-sensitive.

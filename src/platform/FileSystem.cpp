@@ -7,10 +7,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +23,8 @@ namespace corvane {
 SystemError::SystemError(int code) : UserError(qt_error_string(code)), m_code(code) {}
 
 SystemError::SystemError(int code, QString message) : UserError(std::move(message)), m_code(code) {}
+
+FileTooLarge::FileTooLarge(qint64 size) : SystemError(EFBIG), m_size(size) {}
 
 namespace FileSystem {
 
@@ -40,11 +45,13 @@ class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : m_fd(fd) {}
     ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
 
     int get() const { return m_fd; }
     bool isValid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -139,6 +146,8 @@ public:
             if (fd >= 0) {
                 m_fd.reset(fd);
                 m_path = std::move(candidate);
+                // Marks it as in use for removeStaleTemporaryFile.
+                ::flock(fd, LOCK_EX | LOCK_NB);
                 return;
             }
             if (errno != EEXIST)
@@ -280,7 +289,8 @@ QList<FolderEntry> listFolder(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        FolderEntry item{QFile::decodeName(name), std::nullopt};
+        FolderEntry item{QFile::decodeName(name), std::nullopt, true};
+        item.nameIsExact = QFile::encodeName(item.name) == QByteArrayView(name);
         switch (entry->d_type) {
         case DT_REG:
             item.kind = FileKind::regular;
@@ -301,31 +311,20 @@ QList<FolderEntry> listFolder(const QString &folder)
     }
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-    // O_NONBLOCK keeps a FIFO swapped in under the name from blocking the open.
-    const int opened = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) {
-        if (errno == ELOOP || errno == ENXIO)
-            return std::nullopt;
-        fail(errno);
-    }
-    Descriptor fd(opened);
-    struct stat info;
-    if (::fstat(fd.get(), &info) != 0)
-        fail(errno);
-    if (!S_ISREG(info.st_mode))
-        return std::nullopt;
+namespace {
 
+// The whole content from the descriptor's current offset, `expected` bytes or more, with spare
+// capacity for an in-place parser; above `limit` bytes throws FileTooLarge.
+QByteArray readAll(int fd, qsizetype expected, qint64 limit)
+{
     // Spare room after the data lets a parser read the buffer in place.
     constexpr qsizetype slack = readSpareCapacity;
-    const qsizetype expected = qsizetype(info.st_size);
     QByteArray data;
     data.reserve(expected + slack);
     data.resize(expected);
     qsizetype filled = 0;
     while (filled < expected) {
-        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(expected - filled));
+        const ssize_t got = ::read(fd, data.data() + filled, size_t(expected - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -337,10 +336,10 @@ std::optional<QByteArray> readRegularFile(const QString &path)
         }
         filled += got;
     }
-    // The file may have grown since fstat.
+    // The file may have grown since fstat, but not past the limit.
     char more[16 * 1024];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), more, sizeof more);
+        const ssize_t got = ::read(fd, more, sizeof more);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -348,11 +347,105 @@ std::optional<QByteArray> readRegularFile(const QString &path)
         }
         if (got == 0)
             break;
+        if (data.size() + got > limit)
+            throw FileTooLarge(data.size() + got);
         data.append(more, got);
     }
     if (data.capacity() - data.size() < slack)
         data.reserve(data.size() + slack);
     return data;
+}
+
+// Opens a regular file for reading; invalid when the path names anything else.
+Descriptor openForReading(const QString &path, FinalLink link, struct stat &info)
+{
+    // O_NONBLOCK keeps a FIFO swapped in under the name from blocking the open.
+    const int noFollow = link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    const int opened = ::open(native(path).constData(), O_RDONLY | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
+        if (errno == ELOOP || errno == ENXIO)
+            return Descriptor();
+        fail(errno);
+    }
+    Descriptor fd(opened);
+    if (::fstat(fd.get(), &info) != 0)
+        fail(errno);
+    if (!S_ISREG(info.st_mode))
+        return Descriptor();
+    return fd;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, FinalLink link)
+{
+    struct stat info;
+    const Descriptor fd = openForReading(path, link, info);
+    if (!fd.isValid())
+        return std::nullopt;
+    // Checked before anything is reserved: a sparse file may claim far more than memory holds.
+    if (qint64(info.st_size) > limit)
+        throw FileTooLarge(qint64(info.st_size));
+    return readAll(fd.get(), qsizetype(info.st_size), limit);
+}
+
+OpenedFile::OpenedFile(int fd, QByteArray data, FileStatus status) : m_fd(fd), m_data(std::move(data)), m_status(status)
+{
+}
+
+OpenedFile::OpenedFile(OpenedFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_data(std::move(other.m_data)), m_status(other.m_status)
+{
+}
+
+OpenedFile &OpenedFile::operator=(OpenedFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_data = std::move(other.m_data);
+        m_status = other.m_status;
+    }
+    return *this;
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenedFile::isUnchanged() const
+{
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || qint64(info.st_size) != m_data.size())
+        return false;
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        return false;
+    try {
+        return readAll(m_fd, m_data.size(), m_data.size()) == m_data;
+    } catch (const SystemError &) {
+        return false;
+    }
+}
+
+std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, FinalLink link)
+{
+    struct stat info;
+    Descriptor fd = openForReading(path, link, info);
+    if (!fd.isValid())
+        return std::nullopt;
+    if (qint64(info.st_size) > limit)
+        throw FileTooLarge(qint64(info.st_size));
+    QByteArray data = readAll(fd.get(), qsizetype(info.st_size), limit);
+    // A shared lock tells a scan of another instance that this file is in use (see
+    // removeStaleTemporaryFile): after an exchange it sits under a temporary name for a moment.
+    // Best effort: another program's exclusive lock only means there is no such hint.
+    ::flock(fd.get(), LOCK_SH | LOCK_NB);
+    const int raw = fd.get();
+    fd.release();
+    return OpenedFile(raw, std::move(data), statusOf(info));
 }
 
 bool syncFolder(const QString &folder)
@@ -471,35 +564,142 @@ bool createExclusive(const QString &path, QByteArrayView data, std::optional<qui
     return createByExclusiveOpen(path, data, permissions) == Publish::done;
 }
 
-void replaceFile(const QString &path, QByteArrayView data)
+PreparedFile::PreparedFile(const QString &path, QByteArrayView data) : m_path(path), m_folder(parentOf(path))
 {
-    const QString folder = parentOf(path);
-    const QByteArray target = native(path);
     std::optional<quint32> permissions;
     if (const std::optional<FileStatus> existing = statNoFollowIfExists(path);
         existing && existing->kind == FileKind::regular)
         permissions = existing->permissions;
 
-    Descriptor unnamed = openUnnamedFile(folder);
+    Descriptor unnamed = openUnnamedFile(m_folder);
     if (unnamed.isValid()) {
+        // Marks it as in use for removeStaleTemporaryFile once it has a temporary name.
+        ::flock(unnamed.get(), LOCK_EX | LOCK_NB);
+        // The content gets a name only once it is whole and durable.
         fill(unnamed.get(), data, permissions);
-        // The content gets a name only once it is whole and durable, just before the rename.
-        const QByteArray temp = linkUnderTempName(unnamed.get(), folder);
-        unnamed.close();
-        if (::rename(temp.constData(), target.constData()) != 0) {
+        m_unnamed = true;
+        m_fd = unnamed.release();
+        return;
+    }
+    TempFile temp(m_folder);
+    fill(temp.fd(), data, permissions);
+    m_tempPath = temp.path();
+    m_fd = ::dup(temp.fd()); // keeps the lock that marks it as in use
+    temp.close();
+    temp.release();
+}
+
+PreparedFile::~PreparedFile()
+{
+    if (!m_tempPath.isEmpty())
+        ::unlink(m_tempPath.constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void PreparedFile::name()
+{
+    if (m_unnamed && m_tempPath.isEmpty())
+        m_tempPath = linkUnderTempName(m_fd, m_folder);
+}
+
+void PreparedFile::finish()
+{
+    m_tempPath.clear();
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        fail(errno);
+    syncFolder(m_folder);
+}
+
+void PreparedFile::replace()
+{
+    name();
+    if (::rename(m_tempPath.constData(), native(m_path).constData()) != 0)
+        fail(errno);
+    finish();
+}
+
+bool PreparedFile::replace(const OpenedFile &checked)
+{
+    name();
+    const QByteArray target = native(m_path);
+    const auto holdsChecked = [&](const QByteArray &path) {
+        struct stat info;
+        return ::lstat(path.constData(), &info) == 0 && statusOf(info).isSameItem(checked.status()) &&
+               checked.isUnchanged();
+    };
+
+    // The atomic exchange: whatever is at the path at this instant comes out under the temporary
+    // name, where it is verified; an outside save that landed since the check is swapped back.
+    if (::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        if (holdsChecked(m_tempPath)) {
+            ::unlink(m_tempPath.constData());
+            finish();
+            return true;
+        }
+        struct stat ours;
+        struct stat atPath;
+        const bool oursInPlace = ::fstat(m_fd, &ours) == 0 && ::lstat(target.constData(), &atPath) == 0 &&
+                                 statusOf(ours).isSameItem(statusOf(atPath));
+        // Swapped back only while the path still holds our content; an even newer outside save
+        // that already replaced it stays where it is.
+        if (oursInPlace &&
+            ::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
             const int code = errno;
-            ::unlink(temp.constData());
+            // Our content is in place and theirs is kept under the temporary name.
+            m_tempPath.clear();
             fail(code);
         }
-    } else {
-        TempFile temp(folder);
-        fill(temp.fd(), data, permissions);
-        temp.close();
-        if (::rename(temp.path().constData(), target.constData()) != 0)
-            fail(errno);
-        temp.release();
+        syncFolder(m_folder);
+        return false;
     }
-    syncFolder(folder);
+    const int code = errno;
+    if (code == ENOENT)
+        return false; // removed since the check
+    if (!isUnsupported(code))
+        fail(code);
+    // No exchange on this filesystem: the check and a plain rename, back to back.
+    if (!holdsChecked(target))
+        return false;
+    if (::rename(m_tempPath.constData(), target.constData()) != 0)
+        fail(errno);
+    finish();
+    return true;
+}
+
+bool isTemporaryFileName(QStringView name)
+{
+    static constexpr QStringView prefix = u".corvane-";
+    if (name.size() != prefix.size() + 12 || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
+}
+
+bool removeStaleTemporaryFile(const QString &path)
+{
+    // A save in progress holds a lock on its temporary file from before the file has its name;
+    // the age covers the instant between creating a named one and locking it.
+    constexpr qint64 minimumAgeSeconds = 60;
+    const Descriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if (::time(nullptr) - info.st_mtime < minimumAgeSeconds)
+        return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Still the same file under that name, now that it is locked.
+    struct stat current;
+    if (::lstat(native(path).constData(), &current) != 0 || !statusOf(current).isSameItem(statusOf(info)))
+        return false;
+    return ::unlink(native(path).constData()) == 0;
+}
+
+void replaceFile(const QString &path, QByteArrayView data)
+{
+    PreparedFile(path, data).replace();
 }
 
 bool moveNoReplace(const QString &from, const QString &to)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -21,6 +22,17 @@ public:
 
 private:
     int m_code;
+};
+
+// A file refused because it is larger than the reader's limit; nothing of it was read.
+class FileTooLarge : public SystemError {
+public:
+    explicit FileTooLarge(qint64 size);
+
+    qint64 size() const noexcept { return m_size; }
+
+private:
+    qint64 m_size;
 };
 
 enum class FileKind { regular, directory, symbolicLink, other };
@@ -39,6 +51,9 @@ struct FolderEntry {
     QString name;
     // The kind as the listing reports it; empty where the filesystem does not say.
     std::optional<FileKind> kind;
+    // False when the name on disk is not valid text (UTF-8 here): `name` then shows it with
+    // replacement characters and does not reach the file.
+    bool nameIsExact = true;
 };
 
 // File operations that never follow a symbolic link at the path they are given (links in the
@@ -62,9 +77,82 @@ QList<FolderEntry> listFolder(const QString &folder);
 // the end can use the buffer in place instead of copying it.
 inline constexpr qsizetype readSpareCapacity = 64;
 
+// Files larger than this are refused by readRegularFile unless the caller gives another limit.
+// The size is checked before anything is allocated: a sparse file can claim any size.
+inline constexpr qint64 defaultReadLimit = qint64(256) * 1024 * 1024;
+
+enum class FinalLink { refuse, follow };
+
 // The whole content of a regular file, with at least readSpareCapacity bytes of spare capacity;
-// nothing when the path names a link, a folder or anything else that is not a regular file.
-std::optional<QByteArray> readRegularFile(const QString &path);
+// nothing when the path names a link (unless `link` says to follow it), a folder or anything else
+// that is not a regular file. A file above `limit` bytes throws FileTooLarge.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit = defaultReadLimit,
+                                          FinalLink link = FinalLink::refuse);
+
+// A regular file opened and read whole, kept open so that it can be recognised later: the check
+// before a replace reads it, and the replace proves it swapped out exactly this file.
+class OpenedFile {
+public:
+    OpenedFile(OpenedFile &&other) noexcept;
+    OpenedFile &operator=(OpenedFile &&other) noexcept;
+    ~OpenedFile();
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
+    // The content, with at least readSpareCapacity bytes of spare capacity.
+    const QByteArray &data() const { return m_data; }
+    QByteArray takeData() { return std::move(m_data); }
+    const FileStatus &status() const { return m_status; }
+    // Whether the file still holds what was read, read again through the same descriptor.
+    bool isUnchanged() const;
+
+private:
+    friend std::optional<OpenedFile> openRegularFile(const QString &, qint64, FinalLink);
+    OpenedFile(int fd, QByteArray data, FileStatus status);
+
+    int m_fd = -1;
+    QByteArray m_data;
+    FileStatus m_status;
+};
+
+// As readRegularFile, keeping the file open.
+std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit = defaultReadLimit,
+                                          FinalLink link = FinalLink::refuse);
+
+// New content for an existing file, written and synced under no name (or a hidden temporary
+// one) before the caller takes its lock, so that the lock is held only for the check and the
+// swap. Removed again unless it took the file's place.
+class PreparedFile {
+public:
+    // Gives the new file the permissions of the regular file at `path`, if there is one.
+    PreparedFile(const QString &path, QByteArrayView data);
+    ~PreparedFile();
+    PreparedFile(const PreparedFile &) = delete;
+    PreparedFile &operator=(const PreparedFile &) = delete;
+
+    // Puts the new content in place of `checked`, the file the caller read at the path and found
+    // unchanged. False, with the path left holding what it holds, when the item there is no
+    // longer `checked` as it was read: an outside save that lands meanwhile is never lost.
+    bool replace(const OpenedFile &checked);
+    // Puts the new content in place of whatever is at the path.
+    void replace();
+
+private:
+    void name();
+    void finish();
+
+    QString m_path;
+    QString m_folder;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    QByteArray m_tempPath; // empty while the content has no name
+};
+
+// Whether a name is one our own temporary files get (".corvane-" and twelve letters or digits).
+bool isTemporaryFileName(QStringView name);
+// Removes a temporary file of ours left behind by a process that ended mid-save: one that
+// nobody holds locked and that was not written recently. False when it is kept.
+bool removeStaleTemporaryFile(const QString &path);
 
 // Makes the folder's entries durable. Best effort: false when the system refused.
 bool syncFolder(const QString &folder);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct OpenFolder {
-    int fd = -1;
+    int fd = -1; // the lock file's descriptor
     QString path;
     dev_t device = 0;
     ino_t inode = 0;
@@ -34,21 +35,45 @@ void closeAll(const int (&fds)[2])
     }
 }
 
+// The user's own folder for lock files: mode 0700, owned by the user, not a link.
+QByteArray lockFolder()
+{
+    // Looked up once: Qt warns on every lookup where the session has no runtime folder.
+    static const QByteArray base = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (base.isEmpty())
+        throw SystemError(ENOENT);
+    const QByteArray folder = base + "/corvane-locks";
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        throw SystemError(errno);
+    struct stat info;
+    if (::lstat(folder.constData(), &info) != 0)
+        throw SystemError(errno);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        throw SystemError(EACCES);
+    return folder;
+}
+
 OpenFolder openFolder(const QString &path)
 {
     OpenFolder folder;
     folder.path = path;
-    folder.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder.fd < 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         throw SystemError(errno);
     struct stat info;
-    if (::fstat(folder.fd, &info) != 0) {
-        const int code = errno;
-        ::close(folder.fd);
-        throw SystemError(code);
-    }
+    const int statResult = ::fstat(fd, &info);
+    const int statError = errno;
+    ::close(fd);
+    if (statResult != 0)
+        throw SystemError(statError);
     folder.device = info.st_dev;
     folder.inode = info.st_ino;
+
+    const QByteArray name = lockFolder() + '/' + QByteArray::number(quint64(info.st_dev), 16) + '-' +
+                            QByteArray::number(quint64(info.st_ino), 16) + ".lock";
+    folder.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (folder.fd < 0)
+        throw SystemError(errno);
     return folder;
 }
 
@@ -79,8 +104,7 @@ void lock(const OpenFolder &folder, Clock::time_point deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        // Network and special filesystems may not lock a read-only directory descriptor (NFS
-        // answers EBADF); the check and change then go ahead without the lock.
+        // A runtime folder that cannot lock at all: the check and change go ahead without it.
         if (code == EBADF || code == ENOLCK || code == EINVAL || code == EOPNOTSUPP || code == ENOSYS)
             return;
         throw SystemError(code);

@@ -6,10 +6,15 @@
 
 namespace corvane {
 
-// Exclusive advisory lock (flock) on a folder's own directory, held for the object's lifetime.
-// Every writer of ours takes it around its check-then-change of a file in the folder, so two
-// running instances never interleave. The lock belongs to the open descriptor: a second lock on
-// the same folder, even in the same process, waits for the first.
+// Exclusive advisory lock (flock) for a folder, held for the object's lifetime. Every writer of
+// ours takes it around its check-then-change of a file in the folder, so two running instances
+// never interleave. The lock belongs to the open descriptor: a second lock on the same folder,
+// even in the same process, waits for the first.
+//
+// The lock is taken on a file only the user can open, named after the folder's identity (device
+// and inode) in the user's runtime folder: anyone who can read the project folder could lock the
+// folder itself and so block every save, and a lock file beside the projects would show up to
+// other tools.
 //
 // Waiting is bounded; past the timeout the constructor throws SystemError with a message for the
 // user and nothing is held. A filesystem that cannot lock folders at all is used unlocked.

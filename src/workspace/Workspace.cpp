@@ -144,9 +144,9 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     if (!existed && location == LibraryLocation::local && !moveProjects && scan.projects.isEmpty() &&
         scan.issues.isEmpty()) {
         Project sample{QUuid::createUuid(), tr("Kitchen Renovation"), Graph::demo(), false};
-        QByteArray bytes;
-        const QUrl url = ProjectFiles::create(sample, folder, &bytes);
-        scan.projects.append({url, std::move(sample), std::move(bytes)});
+        FileFingerprint fingerprint;
+        const QUrl url = ProjectFiles::create(sample, folder, &fingerprint);
+        scan.projects.append({url, std::move(sample), fingerprint});
     }
 
     // 4-5. The saved selection, or the file being opened.
@@ -159,7 +159,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         } else {
             // The file is valid but was not loaded, e.g. its id belongs to a file sorted earlier.
             ProjectFiles::requireFile(*opening);
-            const std::optional<QByteArray> bytes = FileSystem::readRegularFile(opening->toLocalFile());
+            const std::optional<QByteArray> bytes = ProjectFiles::readDocument(opening->toLocalFile());
             if (!bytes)
                 ProjectFiles::requireFile(*opening); // replaced meanwhile: report it as such
             ProjectFiles::decode(bytes.value_or(QByteArray()));
@@ -188,9 +188,9 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
             }
             ids.insert(project.id);
             try {
-                const QByteArray bytes = m_bytes.value(project.id);
-                const QUrl moved = ProjectFiles::move(*source, project, folder, bytes);
-                scan.projects.append({moved, project, bytes});
+                const FileFingerprint fingerprint = m_fingerprints.value(project.id);
+                const QUrl moved = ProjectFiles::move(*source, project, folder, fingerprint);
+                scan.projects.append({moved, project, fingerprint});
             } catch (const UserError &failure) {
                 result.append(tr("“%1” — %2").arg(name, failure.message()));
             }
@@ -204,11 +204,11 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     // 8-9.
     QList<Project> projects;
     QHash<QUuid, QUrl> files;
-    QHash<QUuid, QByteArray> bytes;
+    QHash<QUuid, FileFingerprint> fingerprints;
     projects.reserve(scan.projects.size());
     for (ProjectFileEntry &entry : scan.projects) {
         files.insert(entry.project.id, entry.url);
-        bytes.insert(entry.project.id, std::move(entry.bytes));
+        fingerprints.insert(entry.project.id, entry.fingerprint);
         projects.append(std::move(entry.project));
     }
     std::optional<QUuid> selection;
@@ -236,7 +236,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         m_files = std::move(files);
         fields |= Field::files;
     }
-    m_bytes = std::move(bytes);
+    m_fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
         m_library = std::move(library);

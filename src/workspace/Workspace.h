@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/ProjectFiles.h"
 #include "model/GraphDiff.h"
 #include "model/Presentation.h"
 #include "model/TaskRelations.h"
@@ -106,8 +107,8 @@ public:
     std::optional<TaskID> createTask(const QString &title, const QString &note, std::optional<MapPoint> at,
                                      const std::optional<NewTaskLink> &link);
 
-    // The bytes last read or written for a project's file (empty when unknown).
-    QByteArray fileBytes(const QUuid &projectID) const { return m_bytes.value(projectID); }
+    // The fingerprint of the bytes last read or written for a project's file (unknown when none).
+    FileFingerprint fileFingerprint(const QUuid &projectID) const { return m_fingerprints.value(projectID); }
 
     using QObject::connect;
     using QObject::disconnect;
@@ -134,7 +135,7 @@ private:
     bool m_loadFailed = false;
     QStringList m_issues;
     QHash<QUuid, QUrl> m_files;
-    QHash<QUuid, QByteArray> m_bytes;
+    QHash<QUuid, FileFingerprint> m_fingerprints;
     Project m_empty;
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;

@@ -82,15 +82,15 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             if (url == m_files.cend() || index < 0)
                 throw LibraryError::cannotOpen(before->name);
             if (!after) {
-                ProjectFiles::trash(*url, *before, m_bytes.value(before->id));
+                ProjectFiles::trash(*url, *before, m_fingerprints.value(before->id));
                 m_files.remove(before->id);
-                m_bytes.remove(before->id);
+                m_fingerprints.remove(before->id);
                 m_library.projects.removeAt(index);
                 fields |= Field::files;
             } else if (after->id == before->id) {
-                QByteArray written;
-                ProjectFiles::update(*after, *url, *before, m_bytes.value(before->id), &written);
-                m_bytes.insert(after->id, std::move(written));
+                FileFingerprint written;
+                ProjectFiles::update(*after, *url, *before, m_fingerprints.value(before->id), &written);
+                m_fingerprints.insert(after->id, written);
                 m_library.projects[index] = *after;
                 m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
                                          before->vertical != after->vertical};
@@ -100,10 +100,10 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             }
             fields |= Field::library;
         } else if (after) {
-            QByteArray written;
+            FileFingerprint written;
             const QUrl url = ProjectFiles::create(*after, m_folder, &written);
             m_files.insert(after->id, url);
-            m_bytes.insert(after->id, std::move(written));
+            m_fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
             fields |= Field::library | Field::files;
         }

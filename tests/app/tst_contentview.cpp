@@ -173,6 +173,8 @@ private Q_SLOTS:
 
     void listOrders_areScreenshot()
     {
+        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))
+            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");
         Window w;
         w.ui->setSelection(4);
         for (TaskListOrder order : allTaskListOrders) {

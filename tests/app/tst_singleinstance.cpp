@@ -72,6 +72,7 @@ private slots:
     void secondInstance_inThisProcess_forwardsToPrimary_data();
     void secondInstance_inThisProcess_forwardsToPrimary();
     void secondInstance_inAnotherProcess_forwardsAbsolutePaths();
+    void secondInstance_isAnsweredBeforeTheFilesAreOpened();
     void staleSocket_ofCrashedInstance_isReplaced();
     void server_isReachableByThisUserOnly();
     void malformedRequest_isRefusedAndPrimaryKeepsServing_data();
@@ -148,6 +149,27 @@ void TestSingleInstance::secondInstance_inAnotherProcess_forwardsAbsolutePaths()
     QCOMPARE(QFileInfo(received.at(0)).dir().canonicalPath(), here);
     QCOMPARE(QFileInfo(received.at(0)).fileName(), QStringLiteral("Plan.corvane"));
     QCOMPARE(received.at(1), QStringLiteral("/srv/Shared Plans/Roof.corvane"));
+}
+
+void TestSingleInstance::secondInstance_isAnsweredBeforeTheFilesAreOpened()
+{
+    const QString key = freshKey();
+    SingleInstance primary(key);
+    QVERIFY(primary.tryBecomePrimary());
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    bool opened = false;
+    // Opening hundreds of files keeps the event loop busy for long; the launcher, which waits a few
+    // seconds for its answer, must have it by then. Here the opening lasts until the launcher ends.
+    connect(&primary, &SingleInstance::filesRequested, this, [&] {
+        second.waitForFinished(20000);
+        opened = true;
+    });
+    second.start(QStringLiteral(CORVANE_FORWARD_HELPER), {key, QStringLiteral("/srv/Plans/Roof.corvane")});
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    QCOMPARE(second.state(), QProcess::NotRunning);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
 }
 
 void TestSingleInstance::staleSocket_ofCrashedInstance_isReplaced()

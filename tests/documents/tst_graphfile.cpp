@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -202,7 +203,20 @@ void TestGraphFile::fromFile_data()
     const QString notRegular =
         importFailed + QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
     QTest::newRow("folder") << QStringLiteral("<folder>") << QByteArray() << QStringLiteral("Folder") << notRegular;
-    QTest::newRow("link") << QStringLiteral("<link>") << QByteArray() << QStringLiteral("Link") << notRegular;
+    // The user picked it: a link is followed to the file.
+    QTest::newRow("link") << QStringLiteral("<link>") << graph << QStringLiteral("Link") << QString();
+    QTest::newRow("dangling link") << QStringLiteral("<dangling>") << QByteArray() << QStringLiteral("Dangling")
+                                   << importFailed + qt_error_string(ENOENT);
+    QTest::newRow("link to a folder") << QStringLiteral("<folder link>") << QByteArray() << QStringLiteral("FolderLink")
+                                      << notRegular;
+    QTest::newRow("byte-order mark") << QStringLiteral("Marked.json") << "\xEF\xBB\xBF" + graph
+                                     << QStringLiteral("Marked") << QString();
+    // Refused by its size before anything is read or reserved.
+    QTest::newRow("huge sparse file") << QStringLiteral("<sparse>") << QByteArray() << QStringLiteral("Huge")
+                                      << importFailed +
+                                             QStringLiteral("This file is too large to be a Corvane project (%1).")
+                                                 .arg(QLocale().formattedDataSize(qint64(6) << 30, 1,
+                                                                                  QLocale::DataSizeTraditionalFormat));
 }
 
 void TestGraphFile::fromFile()
@@ -223,6 +237,17 @@ void TestGraphFile::fromFile()
         path = folder + QStringLiteral("/Link.json");
         writeFile(folder + QStringLiteral("/target.json"), encodeGraphJson(makeGraph()));
         QVERIFY(::symlink("target.json", QFile::encodeName(path).constData()) == 0);
+    } else if (fileName == u"<dangling>") {
+        path = folder + QStringLiteral("/Dangling.json");
+        QVERIFY(::symlink("nowhere.json", QFile::encodeName(path).constData()) == 0);
+    } else if (fileName == u"<folder link>") {
+        path = folder + QStringLiteral("/FolderLink.json");
+        QVERIFY(::symlink(".", QFile::encodeName(path).constData()) == 0);
+    } else if (fileName == u"<sparse>") {
+        path = folder + QStringLiteral("/Huge.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(6) << 30));
     } else {
         writeFile(path, content);
     }

@@ -79,6 +79,10 @@ private Q_SLOTS:
         QTest::newRow("just below the limit") << 99999.99999999999 << QByteArray("99999.99999999999");
         QTest::newRow("2^53") << 9007199254740992.0 << QByteArray("9007199254740992");
         QTest::newRow("huge") << 1e300 << QByteArray("1e+300");
+        // Plain digits here would read back as an integer too large for 64 bits.
+        QTest::newRow("whole, beyond 64 bits") << 19223372036854775807.5 << QByteArray("1.9223372036854776e+19");
+        QTest::newRow("2^64") << 18446744073709551616.0 << QByteArray("1.8446744073709552e+19");
+        QTest::newRow("-2^63") << -9223372036854775808.0 << QByteArray("-9.223372036854776e+18");
         QTest::newRow("tiny") << 5e-324 << QByteArray("5e-324");
         QTest::newRow("largest") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e+308");
     }

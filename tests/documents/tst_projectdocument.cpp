@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -234,12 +237,43 @@ QString decodeFailure(const QByteArray &data)
 QString graphFailure(const QByteArray &data)
 {
     try {
-        decodeGraphJson(QByteArrayView(data));
+        decodeGraphJson(data);
     } catch (const JsonReadError &error) {
         return error.message();
     }
     return QStringLiteral("(decoded)");
 }
+
+// A byte array whose content is followed by exactly `spare` bytes of capacity and then a page that
+// cannot be read: a reader that takes the spare room for more than it is crashes at once, which
+// the sanitizers could not show inside the uninstrumented JSON library. The memory is never freed.
+class GuardedArray {
+public:
+    GuardedArray(QByteArray content, qsizetype spare)
+    {
+        // The header sits right before the data and must be aligned: pad with trailing spaces.
+        while ((content.size() + spare) % qsizetype(alignof(QArrayData)) != 0)
+            content += ' ';
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t used = sizeof(QArrayData) + size_t(content.size() + spare);
+        const size_t pages = (used + page - 1) / page + 1;
+        char *memory = static_cast<char *>(
+            ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory == MAP_FAILED)
+            qFatal("mmap failed");
+        char *const guard = memory + (pages - 1) * page;
+        ::mprotect(guard, page, PROT_NONE);
+        char *const data = guard - spare - content.size();
+        auto *header = reinterpret_cast<QArrayData *>(data - sizeof(QArrayData));
+        header->ref_.storeRelaxed(2); // one reference more than the array holds: never freed
+        header->flags = QArrayData::CapacityReserved;
+        header->alloc = content.size() + spare;
+        std::memcpy(data, content.constData(), size_t(content.size()));
+        array = QByteArray(QByteArray::DataPointer(static_cast<QTypedArrayData<char> *>(header), data, content.size()));
+    }
+
+    QByteArray array;
+};
 
 } // namespace
 
@@ -361,6 +395,7 @@ private Q_SLOTS:
         };
 
         QTest::newRow("compact") << document() << one;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + document() << one;
         QTest::newRow("own output") << encodeProjectDocument(one) << one;
         QTest::newRow("keys reversed, odd whitespace")
             << json(" \r\n\t{ 'version' : 1.0 ,\n\n 'project' :\t{ 'vertical':false, 'name':'Garden',"
@@ -573,6 +608,12 @@ private Q_SLOTS:
         QTest::newRow("position from a huge integer")
             << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':18446744073709551615,'y':4}")
             << QStringLiteral("“Far” is outside the map boundaries.");
+        QTest::newRow("position beyond 64 bits")
+            << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':100000000000000000000,'y':4}")
+            << QStringLiteral("“Far” is outside the map boundaries.");
+        QTest::newRow("negative position beyond 64 bits")
+            << document("{'color':'#6366f1','done':false,'id':1,'title':'Far','x':4,'y':-123456789012345678901234}")
+            << QStringLiteral("“Far” is outside the map boundaries.");
         QTest::newRow("bad colour") << document("{'color':'#6366f','done':false,'id':1,'title':'T','x':2,'y':4}")
                                     << QStringLiteral("Use the #RRGGBB format for the color of “T”.");
 
@@ -607,6 +648,28 @@ private Q_SLOTS:
         QCOMPARE(decodeFailure(data), message);
     }
 
+    void decode_withLittleSpareCapacity_readsNothingPastIt_data()
+    {
+        QTest::addColumn<qsizetype>("spare");
+        for (const qsizetype spare : {1, 7, 16, 31, 32, 48, 63, 64})
+            QTest::addRow("%lld spare bytes", qlonglong(spare)) << spare;
+    }
+    void decode_withLittleSpareCapacity_readsNothingPastIt()
+    {
+        QFETCH(qsizetype, spare);
+        const GuardedArray empty("{}", spare);
+        QCOMPARE(empty.array.capacity() - empty.array.size(), spare);
+        // Strings and atoms last, where the reader reads ahead the most.
+        const QByteArray graph = json("{'links':[],'tasks':[{'x':1,'y':2,'id':1,'done':false,'color':'#6366f1',"
+                                      "'title':'Buy seeds'}],'z':'\\u00e9'}");
+        const GuardedArray graphText(graph, spare);
+        QCOMPARE(decodeGraphJson(graphText.array).tasks.value(0).title, QStringLiteral("Buy seeds"));
+        const GuardedArray documentText(encodeProjectDocument(gardenProject()).trimmed(), spare);
+        QCOMPARE(decodeProjectDocument(documentText.array), gardenProject());
+        const GuardedArray brokenText(graph.chopped(2), spare);
+        QCOMPARE(graphFailure(brokenText.array), QStringLiteral("The JSON data holds a malformed string."));
+    }
+
     void decode_afterFailures_stillReads()
     {
         // The reader's buffers are reused across calls, after failures and after large inputs too.
@@ -637,6 +700,26 @@ private Q_SLOTS:
         QCOMPARE(graph.tasks[1].id, 1);
         QCOMPARE(graph.tasks[1].x, 18446744073709551615.0);
         QCOMPARE(graph.links, (QList<Dependency>{{1, 1}, {5, 6}}));
+    }
+
+    void decodeGraphJson_anyCoordinateRead_isWrittenSoItReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        // Found by the decoder fuzzer: written in plain digits, the coordinate no longer read.
+        QTest::newRow("fuzzer: whole double beyond 64 bits")
+            << QByteArray("{\"links\":[],\"tasks\":[{\"color\":\"#10b981\",\"done\":false,\"id\":1,\"title\":\"A\","
+                          "\"x\":19223372036854775807.5,\"y\":0}]}");
+        QTest::newRow("integer beyond 64 bits") << json("{'links':[],'tasks':[{'color':'#10b981','done':false,'id':1,'"
+                                                        "title':'A','x':0,'y':-1234567890123456789012}]}");
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + json("{'links':[],'tasks':[]}");
+    }
+    void decodeGraphJson_anyCoordinateRead_isWrittenSoItReadsBack()
+    {
+        QFETCH(QByteArray, data);
+        const Graph graph = decodeGraphJson(data);
+        const QByteArray written = encodeGraphJson(graph);
+        QCOMPARE(decodeGraphJson(written), graph);
+        QCOMPARE(encodeGraphJson(decodeGraphJson(written)), written);
     }
 
     void decodeGraphJson_manyColours_keepEachTasksColour()
@@ -699,6 +782,10 @@ private Q_SLOTS:
         QTest::newRow("to too large")
             << json("{'links':[{'from':1,'to':9223372036854775808}],'tasks':[]}")
             << QStringLiteral("The value of “to” in link 1 must be a whole number that fits in 64 bits.");
+        QTest::newRow("id beyond 64 bits")
+            << json("{'links':[],'tasks':[{'color':'#6366f1','done':true,'id':100000000000000000000,'title':'A',"
+                    "'x':1,'y':1}]}")
+            << QStringLiteral("The value of “id” in task 1 must be a whole number that fits in 64 bits.");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("The data is empty.");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"links\":[],\"tasks\":[],\"x\":\"\xFF\"}")
                                        << QStringLiteral("The data isn’t valid UTF-8 text.");

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -13,6 +14,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -150,6 +155,8 @@ private slots:
     void scan_listsProjectsInFileNameOrder();
     void scan_reportsEachFileThatFailsAndGoesOn();
     void scan_ofManyFiles_readsThemLikeOneByOne();
+    void scan_removesTemporaryFilesLeftByAnInterruptedSave();
+    void scan_fileNameThatIsNotUtf8_isReportedForWhatItIs();
     void scan_ofNoRealFolder_fails_data();
     void scan_ofNoRealFolder_fails();
 
@@ -166,10 +173,12 @@ private slots:
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent_data();
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent();
     void update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused();
+    void update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves();
     void update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing();
     void writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage();
     void update_onFullDisk_keepsOldFileAndReportsSystemMessage();
     void save_killedAtRandomMoments_leavesWholeOldOrNewDocument();
+    void save_syncsTheNewBytesBeforeTheyGetTheFileName();
 
     void trash_movesFileToTrashRememberingItsPlace();
     void trash_isListedByTrashList();
@@ -283,6 +292,14 @@ void TestProjectFiles::filename_data()
         QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     QTest::newRow("joined emoji that fits") << a.repeated(202) + family << a.repeated(202) + family;
     QTest::newRow("joined emoji that does not fit") << a.repeated(203) + family << a.repeated(203);
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");
+    const QString france = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    QTest::newRow("flag after an emoji is never halved")
+        << a.repeated(212) + rocket + france << a.repeated(212) + rocket;
+    QTest::newRow("flag after an emoji that fits")
+        << a.repeated(208) + rocket + france << a.repeated(208) + rocket + france;
+    QTest::newRow("second of two flags is never halved")
+        << a.repeated(204) + rocket + france + france << a.repeated(204) + rocket + france;
     QTest::newRow("one character longer than the limit")
         << QStringLiteral("e") + QStringLiteral("\u0301").repeated(110) << QStringLiteral("Project");
 }
@@ -373,7 +390,7 @@ void TestProjectFiles::scan_listsProjectsInFileNameOrder()
         order.append(name);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + name));
         QCOMPARE(entry.project, projects.value(name));
-        QCOMPARE(entry.bytes, contentOf(folder + u'/' + name));
+        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + name)));
     }
     const QStringList expected{QStringLiteral("A.corvane"),
                                QStringLiteral("a.CORVANE"),
@@ -408,11 +425,20 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
               "{\"format\": \"corvane\", \"version\": 1, \"project\": {\"id\": \"" +
                   QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
                   "\", \"name\": \"Cycle\", \"vertical\": false, \"graph\": " + encodeGraphJson(cycle) + "}}");
+    {
+        // Sparse: it claims 6 GiB, which must be refused before anything is reserved or read.
+        QFile huge(folder + QStringLiteral("/h.corvane"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(6) << 30));
+    }
+    const Project marked = makeProject(QStringLiteral("Marked"));
+    writeFile(folder + QStringLiteral("/i.corvane"), "\xEF\xBB\xBF" + ProjectFiles::encode(marked));
 
     const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
-    QCOMPARE(scan.projects.size(), 2);
+    QCOMPARE(scan.projects.size(), 3);
     QCOMPARE(scan.projects[0].project, hidden);
     QCOMPARE(scan.projects[1].project, first);
+    QCOMPARE(scan.projects[2].project, marked);
     const QStringList issues{
         QStringLiteral("“b.corvane” — The file does not contain a valid Corvane project."),
         QStringLiteral("“c.corvane” — ") + fileRefused,
@@ -420,8 +446,62 @@ void TestProjectFiles::scan_reportsEachFileThatFailsAndGoesOn()
         QStringLiteral("“e.corvane” — This project has the same ID as “a.corvane”."),
         QStringLiteral("“f.corvane” — This file uses a different document format."),
         QStringLiteral("“g.corvane” — These dependencies form a cycle. Remove one of the dependencies."),
+        QStringLiteral("“h.corvane” — This file is too large to be a Corvane project (%1).")
+            .arg(QLocale().formattedDataSize(qint64(6) << 30, 1, QLocale::DataSizeTraditionalFormat)),
     };
     QCOMPARE(scan.issues, issues);
+}
+
+void TestProjectFiles::scan_fileNameThatIsNotUtf8_isReportedForWhatItIs()
+{
+    const QString folder = newFolder();
+    const Project project = makeProject(QStringLiteral("Café"));
+    // "café" in Latin-1, as an old archive or another system may have named it.
+    const QByteArray rawName = QFile::encodeName(folder) + "/caf\xE9.corvane";
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray bytes = ProjectFiles::encode(project);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    QCOMPARE(scan.projects.size(), 0);
+    QCOMPARE(scan.issues, QStringList(QStringLiteral("“caf\uFFFD.corvane” — The file’s name isn’t valid UTF-8 text. "
+                                                     "Rename the file to open it.")));
+}
+
+void TestProjectFiles::scan_removesTemporaryFilesLeftByAnInterruptedSave()
+{
+    const QString folder = newFolder();
+    put(folder, QStringLiteral("Plan.corvane"), makeProject(QStringLiteral("Plan")));
+    const auto make = [&](const QString &name, bool old) {
+        const QString path = folder + u'/' + name;
+        writeFile(path, "a whole copy of a project");
+        if (old) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        }
+    };
+    make(QStringLiteral(".corvane-k1lled0a5ave"), true);
+    make(QStringLiteral(".corvane-0ld1n0t0ours"), true);
+    make(QStringLiteral(".corvane-fresh0000000"), false);
+    make(QStringLiteral(".corvane-notes"), true);
+    make(QStringLiteral(".corvane-UPPERCASE000"), true);
+    QDir().mkpath(folder + QStringLiteral("/.corvane-f0lder000000"));
+    // A save in progress in another instance holds a lock on its temporary file.
+    const int inUse =
+        ::open(QFile::encodeName(folder + QStringLiteral("/.corvane-0ld1n0t0ours")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(inUse >= 0);
+    QVERIFY(::flock(inUse, LOCK_SH) == 0);
+
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    ::close(inUse);
+    QCOMPARE(scan.projects.size(), 1);
+    QCOMPARE(scan.issues, QStringList());
+    QCOMPARE(entriesOf(folder),
+             QStringList({QStringLiteral(".corvane-0ld1n0t0ours"), QStringLiteral(".corvane-UPPERCASE000"),
+                          QStringLiteral(".corvane-f0lder000000"), QStringLiteral(".corvane-fresh0000000"),
+                          QStringLiteral(".corvane-notes"), QStringLiteral("Plan.corvane")}));
 }
 
 void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
@@ -458,7 +538,7 @@ void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
         const ProjectFileEntry &entry = scan.projects[i];
         QCOMPARE(entry.project, expectedProjects[i]);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + entry.project.name));
-        QCOMPARE(entry.bytes, contentOf(folder + u'/' + entry.project.name));
+        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + entry.project.name)));
     }
     QCOMPARE(scan.issues, expectedIssues);
 }
@@ -488,11 +568,11 @@ void TestProjectFiles::create_namesFileAfterProjectWithFirstFreeNumber()
     const QString folder = newFolder();
     const QUrl folderUrl = QUrl::fromLocalFile(folder);
     const Project first = makeProject(QStringLiteral("Plan"));
-    QByteArray written;
+    FileFingerprint written;
     const QUrl url = ProjectFiles::create(first, folderUrl, &written);
     QCOMPARE(url, QUrl::fromLocalFile(folder + QStringLiteral("/Plan.corvane")));
-    QCOMPARE(written, ProjectFiles::encode(first));
-    QCOMPARE(contentOf(url.toLocalFile()), written);
+    QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(first));
+    QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(first)));
 
     QCOMPARE(ProjectFiles::create(makeProject(QStringLiteral("Plan")), folderUrl),
              QUrl::fromLocalFile(folder + QStringLiteral("/Plan 2.corvane")));
@@ -567,8 +647,8 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
     QFETCH(QString, message);
     const QString folder = newFolder();
     const Project expected = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     Project other = expected;
     other.vertical = true;
     if (onDisk == u"reformatted")
@@ -582,12 +662,15 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
     const QByteArray before = contentOf(url.toLocalFile());
 
     const Project mine = retitled(expected, QStringLiteral("Mine"));
-    QByteArray written;
-    QCOMPARE(messageOf([&] { ProjectFiles::update(mine, url, expected, bytesKnown ? bytes : QByteArray(), &written); }),
+    FileFingerprint written;
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::update(mine, url, expected, bytesKnown ? FileFingerprint::of(bytes) : FileFingerprint(),
+                                      &written);
+             }),
              message);
     if (message.isEmpty()) {
-        QCOMPARE(written, ProjectFiles::encode(mine));
-        QCOMPARE(contentOf(url.toLocalFile()), written);
+        QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(mine));
+        QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(mine)));
     } else {
         QCOMPARE(contentOf(url.toLocalFile()), before);
     }
@@ -598,11 +681,11 @@ void TestProjectFiles::update_invalidProject_leavesFileUntouched()
 {
     const QString folder = newFolder();
     const Project expected = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(expected, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     Project broken = expected;
     broken.graph.tasks[1].id = 1;
-    QCOMPARE(messageOf([&] { ProjectFiles::update(broken, url, expected, bytes); }),
+    QCOMPARE(messageOf([&] { ProjectFiles::update(broken, url, expected, FileFingerprint::of(bytes)); }),
              QStringLiteral("More than one task has the ID 1."));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
 }
@@ -648,13 +731,14 @@ void TestProjectFiles::operations_refuseLinks()
     QCOMPARE(messageOf([&] {
                  switch (operation) {
                  case Operation::update:
-                     ProjectFiles::update(retitled(project, QStringLiteral("Changed")), url, project, bytes);
+                     ProjectFiles::update(retitled(project, QStringLiteral("Changed")), url, project,
+                                          FileFingerprint::of(bytes));
                      break;
                  case Operation::trash:
-                     ProjectFiles::trash(url, project, bytes);
+                     ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
                      break;
                  case Operation::move:
-                     ProjectFiles::move(url, project, destinationUrl, bytes);
+                     ProjectFiles::move(url, project, destinationUrl, FileFingerprint::of(bytes));
                      break;
                  }
              }),
@@ -681,8 +765,8 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
     QCOMPARE(runAgent({QStringLiteral("rewrite"), url.toLocalFile(), QStringLiteral("Their title")}), 0);
     const QByteArray theirs = contentOf(url.toLocalFile());
@@ -691,13 +775,14 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
     QCOMPARE(messageOf([&] {
                  switch (operation) {
                  case Operation::update:
-                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded, bytes);
+                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded,
+                                          FileFingerprint::of(bytes));
                      break;
                  case Operation::trash:
-                     ProjectFiles::trash(url, loaded, bytes);
+                     ProjectFiles::trash(url, loaded, FileFingerprint::of(bytes));
                      break;
                  case Operation::move:
-                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), bytes);
+                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
                      break;
                  }
              }),
@@ -737,25 +822,66 @@ void TestProjectFiles::update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused()
     }
 }
 
+void TestProjectFiles::update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves()
+{
+    // A project large enough that writing it takes a while: an unguarded window between the check
+    // and the replace would let many of the other program's saves in.
+    const QString folder = newFolder();
+    const QUrl url = ProjectFiles::create(makeProject(QStringLiteral("Plan"), 2000), QUrl::fromLocalFile(folder));
+    const QString path = url.toLocalFile();
+
+    QProcess other;
+    other.start(agentPath(), {QStringLiteral("outside-saves"), path, QStringLiteral("60")});
+    QVERIFY(waitForLine(other, "ready"));
+    int saved = 0;
+    int refused = 0;
+    while (other.state() != QProcess::NotRunning) {
+        const std::optional<QByteArray> bytes = FileSystem::readRegularFile(path);
+        QVERIFY(bytes);
+        const Project current = ProjectFiles::decode(*bytes);
+        const QString title = current.graph.tasks[0].title;
+        if (!title.startsWith(u"outside ")) {
+            other.waitForFinished(1);
+            continue;
+        }
+        const Project ours = retitled(current, QStringLiteral("ours ") + title.mid(8));
+        const QString message =
+            messageOf([&] { ProjectFiles::update(ours, url, current, FileFingerprint::of(*bytes)); });
+        if (message.isEmpty())
+            ++saved;
+        else if (message == fileChanged(QStringLiteral("Plan.corvane")))
+            ++refused;
+        else
+            QFAIL(qPrintable(message));
+    }
+    QCOMPARE(other.exitCode(), 0);
+    const QString report = QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    QVERIFY2(report.endsWith(u"lost 0"), qPrintable(report));
+    // Under load every one of ours may meet a newer save; what counts is that none was lost.
+    QVERIFY2(saved + refused > 0, "no save of ours was tried");
+    qInfo("%d of our saves went through, %d were refused as the file had changed", saved, refused);
+    QCOMPARE(entriesOf(folder), QStringList(QStringLiteral("Plan.corvane")));
+}
+
 void TestProjectFiles::update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing()
 {
     const QString folder = newFolder();
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     const Project changed = retitled(loaded, QStringLiteral("Changed"));
 
     QProcess holder;
     holder.start(agentPath(), {QStringLiteral("hold"), folder});
     QVERIFY(waitForLine(holder, "locked"));
-    QCOMPARE(messageOf([&] { ProjectFiles::update(changed, url, loaded, bytes); }),
+    QCOMPARE(messageOf([&] { ProjectFiles::update(changed, url, loaded, FileFingerprint::of(bytes)); }),
              QStringLiteral("The folder “Projects” is in use by another program. Try again in a moment."));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(60000));
     QCOMPARE(holder.exitCode(), 0);
-    ProjectFiles::update(changed, url, loaded, bytes);
+    ProjectFiles::update(changed, url, loaded, FileFingerprint::of(bytes));
     QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())), changed);
 }
 
@@ -764,21 +890,25 @@ void TestProjectFiles::writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project loaded = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
     const testing::ReadOnlyFolder readOnly(folder);
     if (!readOnly.isReadOnly())
         QSKIP("Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
     const QString systemMessage = qt_error_string(readOnly.expectedError);
-    QCOMPARE(messageOf([&] { ProjectFiles::update(retitled(loaded, QStringLiteral("New")), url, loaded, bytes); }),
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::update(retitled(loaded, QStringLiteral("New")), url, loaded, FileFingerprint::of(bytes));
+             }),
              systemMessage);
     QCOMPARE(messageOf([&] { ProjectFiles::create(makeProject(QStringLiteral("New")), QUrl::fromLocalFile(folder)); }),
              systemMessage);
-    QCOMPARE(messageOf([&] { ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), bytes); }),
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
+             }),
              systemMessage);
     // The Trash words its own failure; what matters is that there is one.
-    QVERIFY(!messageOf([&] { ProjectFiles::trash(url, loaded, bytes); }).isEmpty());
+    QVERIFY(!messageOf([&] { ProjectFiles::trash(url, loaded, FileFingerprint::of(bytes)); }).isEmpty());
 
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(entriesOf(folder), QStringList(QStringLiteral("Plan.corvane")));
@@ -792,8 +922,8 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
     if (!disk.isMounted())
         QSKIP(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
     const Project loaded = makeProject(QStringLiteral("Plan"), 10);
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     {
         // Fill the disk up.
         QFile filler(folder + QStringLiteral("/filler"));
@@ -804,7 +934,8 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
     }
 
     const Project larger = makeProject(QStringLiteral("Plan"), 2000);
-    QCOMPARE(messageOf([&] { ProjectFiles::update(larger, url, loaded, bytes); }), qt_error_string(ENOSPC));
+    QCOMPARE(messageOf([&] { ProjectFiles::update(larger, url, loaded, FileFingerprint::of(bytes)); }),
+             qt_error_string(ENOSPC));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(messageOf([&] { ProjectFiles::create(larger, QUrl::fromLocalFile(folder)); }), qt_error_string(ENOSPC));
     QCOMPARE(entriesOf(folder), QStringList({QStringLiteral("Plan.corvane"), QStringLiteral("filler")}));
@@ -824,6 +955,11 @@ void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
         QProcess agent;
         agent.start(agentPath(), {QStringLiteral("save-loop"), url.toLocalFile()});
         QVERIFY(waitForLine(agent, "ready"));
+        // However slow a save is on a busy machine, the first round sees one through.
+        if (kill == 0) {
+            QVERIFY(waitForLine(agent, "saved"));
+            ++saves;
+        }
         QThread::usleep(random.bounded(400000));
         agent.kill();
         QVERIFY(agent.waitForFinished(60000));
@@ -839,14 +975,61 @@ void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
     qInfo("%d saves completed between kills", saves);
 }
 
+void TestProjectFiles::save_syncsTheNewBytesBeforeTheyGetTheFileName()
+{
+    // After a power cut a file must hold the old content or the new, never an empty file: the new
+    // bytes are synced before anything gives them a name. One real save, traced.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    const QString folder = newFolder();
+    const QUrl url = ProjectFiles::create(makeProject(QStringLiteral("Plan")), QUrl::fromLocalFile(folder));
+    const QString go = folder + QStringLiteral("/../go");
+    writeFile(go, {});
+    const QString log = folder + QStringLiteral("/../trace");
+    QProcess traced;
+    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                          QStringLiteral("trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2"), agentPath(),
+                          QStringLiteral("update"), url.toLocalFile(), QStringLiteral("Synced"), go});
+    QVERIFY(traced.waitForFinished(120000));
+    if (traced.exitCode() != 0 && !QFile::exists(log))
+        QSKIP("strace cannot trace here");
+    QCOMPARE(QString::fromUtf8(traced.readAllStandardOutput()).trimmed(), QStringLiteral("waiting\nok"));
+
+    QStringList synced; // descriptors synced so far
+    bool named = false;
+    for (const QByteArray &line : contentOf(log).split('\n')) {
+        const QString call = QString::fromUtf8(line.mid(line.indexOf(' ') + 1).trimmed());
+        if (call.startsWith(u"fsync(") || call.startsWith(u"fdatasync(")) {
+            synced.append(call.section(u'(', 1).section(u')', 0, 0));
+            continue;
+        }
+        if (!call.contains(QStringLiteral("Plan.corvane")) && !call.contains(QStringLiteral(".corvane-")))
+            continue;
+        // The first call that gives the new content a name: a link of the unnamed file, or the
+        // rename of a named temporary one.
+        const qsizetype fdAt = call.indexOf(QStringLiteral("/proc/self/fd/"));
+        if (fdAt >= 0) {
+            const QString fd = call.mid(fdAt + 14).section(u'"', 0, 0);
+            QVERIFY2(synced.contains(fd), qPrintable(call + QStringLiteral(" before any sync of its data")));
+        } else {
+            QVERIFY2(!synced.isEmpty(), qPrintable(call + QStringLiteral(" before any sync")));
+        }
+        named = true;
+        break;
+    }
+    QVERIFY2(named, qPrintable(QString::fromUtf8(contentOf(log))));
+    QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())).graph.tasks[0].title, QStringLiteral("Synced"));
+}
+
 void TestProjectFiles::trash_movesFileToTrashRememberingItsPlace()
 {
     const QString folder = newFolder();
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    ProjectFiles::trash(url, project, bytes);
+    ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
     QCOMPARE(entriesOf(folder), QStringList());
     const QString trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
@@ -864,9 +1047,9 @@ void TestProjectFiles::trash_isListedByTrashList()
         QSKIP("trash-list (trash-cli) is not installed");
     const QString folder = newFolder(QStringLiteral("Listed Projects"));
     const Project project = makeProject(QStringLiteral("Listed"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
-    ProjectFiles::trash(url, project, bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
+    ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
 
     QProcess list;
     list.start(trashList, {});
@@ -880,10 +1063,10 @@ void TestProjectFiles::move_movesFileKeepingItsName()
     const QString folder = newFolder();
     const QString destination = newFolder(QStringLiteral("Destination"));
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes),
+    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes)),
              QUrl::fromLocalFile(destination + QStringLiteral("/Plan.corvane")));
     QCOMPARE(entriesOf(folder), QStringList());
     QCOMPARE(contentOf(destination + QStringLiteral("/Plan.corvane")), bytes);
@@ -910,8 +1093,8 @@ void TestProjectFiles::move_ontoTakenName_touchesNeitherFile()
     const QString folder = newFolder();
     const QString destination = taken == u"self" ? folder : newFolder(QStringLiteral("Destination"));
     const Project project = makeProject(QStringLiteral("Plan"));
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
     const QString target = destination + QStringLiteral("/Plan.corvane");
     const Project other = makeProject(QStringLiteral("Plan"));
     if (taken == u"file")
@@ -923,7 +1106,10 @@ void TestProjectFiles::move_ontoTakenName_touchesNeitherFile()
     const QStringList destinationBefore = entriesOf(destination);
     const QByteArray targetBefore = contentOf(target);
 
-    QCOMPARE(messageOf([&] { ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes); }), nameTaken);
+    QCOMPARE(messageOf([&] {
+                 ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
+             }),
+             nameTaken);
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
     QCOMPARE(entriesOf(destination), destinationBefore);
     QCOMPARE(contentOf(target), targetBefore);
@@ -938,10 +1124,10 @@ void TestProjectFiles::move_acrossFilesystems_keepsFileWhole()
     if (!otherDisk.isMounted())
         QSKIP(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + otherDisk.error()));
     const Project project = makeProject(QStringLiteral("Plan"), 500);
-    QByteArray bytes;
-    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder), &bytes);
+    const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+    const QByteArray bytes = contentOf(url.toLocalFile());
 
-    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), bytes),
+    QCOMPARE(ProjectFiles::move(url, project, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes)),
              QUrl::fromLocalFile(destination + QStringLiteral("/Plan.corvane")));
     QCOMPARE(entriesOf(folder), QStringList());
     QCOMPARE(contentOf(destination + QStringLiteral("/Plan.corvane")), bytes);

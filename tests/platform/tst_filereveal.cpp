@@ -1,10 +1,13 @@
 #include "platform/FileReveal.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,7 +379,13 @@ void TestFileReveal::revealFile_withFileManager_showsFileInIt()
     QTRY_COMPARE(manager.shown.size(), 1);
     QCOMPARE(manager.shown.first(),
              QStringList{QStringLiteral("file:///home/ada/K%C3%BCche%20%E2%80%9Cneu%E2%80%9D%202.corvane")});
-    QTest::qWait(50);
+    // A call made after the reveal is answered after it: once its answer is in, the reveal's answer
+    // has been handled too, and the folder must not have been opened as a fallback.
+    QDBusPendingCallWatcher later(bus.asyncCall(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"))));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(10000));
     QVERIFY(opened.isEmpty());
     managerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
 }

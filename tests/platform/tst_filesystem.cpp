@@ -66,6 +66,8 @@ private slots:
     void readRegularFile_missingFile_throwsSystemDescription();
     void create_writesNewFileOrLeavesTakenName_data();
     void create_writesNewFileOrLeavesTakenName();
+    void create_onFullDisk_leavesNoFileOfThatName_data();
+    void create_onFullDisk_leavesNoFileOfThatName();
     void createExclusive_givenPermissions_setsThem();
     void replaceFile_replacesContentKeepingPermissions();
     void replaceFile_atLink_replacesLinkNotTarget();
@@ -216,6 +218,30 @@ void TestFileSystem::create_writesNewFileOrLeavesTakenName()
 
     // No temporary file is left behind.
     QCOMPARE(entriesOf(dir), QStringList({QStringLiteral("dangling.corvane"), QStringLiteral("new.corvane")}));
+}
+
+void TestFileSystem::create_onFullDisk_leavesNoFileOfThatName_data()
+{
+    create_writesNewFileOrLeavesTakenName_data();
+}
+
+void TestFileSystem::create_onFullDisk_leavesNoFileOfThatName()
+{
+    QFETCH(Create, create);
+    const QString dir = folder(QStringLiteral("full-") + QString::fromUtf8(QTest::currentDataTag()));
+    const testing::TemporaryTmpfs disk(dir, 64 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
+    const QString path = dir + QStringLiteral("/Plan.corvane");
+    const QByteArray data(1024 * 1024, 'x');
+    try {
+        create(path, data, std::nullopt);
+        QFAIL("a megabyte fitted on a 64 KiB disk");
+    } catch (const SystemError &error) {
+        QCOMPARE(error.code(), ENOSPC);
+    }
+    // Neither the name nor a temporary file of the attempt is left.
+    QCOMPARE(entriesOf(dir), QStringList());
 }
 
 void TestFileSystem::createExclusive_givenPermissions_setsThem()

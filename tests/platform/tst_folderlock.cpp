@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <future>
 #include <optional>
+#include <sys/file.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace corvane;
@@ -40,6 +44,8 @@ private slots:
     void pair_holdsBothFolders();
     void pair_thatCannotGetSecondFolder_releasesFirst();
     void lock_ofLinkToFolder_isRefused();
+    void lock_isNotBlockedByAnyoneWhoCanReadTheFolder();
+    void pair_waitingForLowerFolder_doesNotHoldHigherMeanwhile();
 
 private:
     QString folder(const QString &name)
@@ -55,14 +61,24 @@ private:
 void TestFolderLock::secondHolder_waitsThenFailsWithMessage()
 {
     const QString dir = folder(QStringLiteral("Projects"));
-    const FolderLock held(dir);
-    try {
-        const FolderLock second(dir, shortWait);
-        QFAIL("the folder is already locked");
-    } catch (const SystemError &error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("The folder “Projects” is in use by another program. Try again in a moment."));
+    std::optional<FolderLock> held(std::in_place, dir);
+    // On its own thread, so that a wait without a deadline fails here in seconds instead of
+    // hanging until the test's own time runs out.
+    auto second = std::async(std::launch::async, [&] {
+        try {
+            const FolderLock lock(dir, shortWait);
+            return QStringLiteral("<locked>");
+        } catch (const SystemError &error) {
+            return error.message();
+        }
+    });
+    if (second.wait_for(10s) != std::future_status::ready) {
+        held.reset();
+        second.wait();
+        QFAIL("the wait for a held folder did not end at its deadline");
     }
+    QCOMPARE(second.get(),
+             QStringLiteral("The folder “Projects” is in use by another program. Try again in a moment."));
 }
 
 void TestFolderLock::lock_isReleasedWithItsHolder()
@@ -123,6 +139,53 @@ void TestFolderLock::lock_ofLinkToFolder_isRefused()
     const QString link = m_root.filePath(QStringLiteral("alias"));
     QVERIFY(::symlink(QFile::encodeName(dir).constData(), QFile::encodeName(link).constData()) == 0);
     QVERIFY_THROWS_EXCEPTION(SystemError, FolderLock(link, shortWait));
+}
+
+void TestFolderLock::lock_isNotBlockedByAnyoneWhoCanReadTheFolder()
+{
+    const QString dir = folder(QStringLiteral("shared"));
+    QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+    // What any other local user who can read the folder could do to it.
+    const int other = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) == 0);
+    {
+        const FolderLock lock(dir, shortWait);
+        // Nothing appears beside the projects while it is held.
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    ::close(other);
+}
+
+void TestFolderLock::pair_waitingForLowerFolder_doesNotHoldHigherMeanwhile()
+{
+    QString lower = folder(QStringLiteral("order-a"));
+    QString higher = folder(QStringLiteral("order-b"));
+    const FileStatus a = FileSystem::statNoFollow(lower);
+    const FileStatus b = FileSystem::statNoFollow(higher);
+    if (std::tie(b.device, b.inode) < std::tie(a.device, a.inode))
+        std::swap(lower, higher);
+
+    std::optional<FolderLock> other(std::in_place, lower);
+    // Named higher first: the pair must still wait for the lower one before taking the higher.
+    auto pair = std::async(std::launch::async, [&] {
+        try {
+            const FolderLock lock(higher, lower, 1500ms);
+            return true;
+        } catch (const SystemError &) {
+            return false;
+        }
+    });
+    bool higherStayedFree = true;
+    while (pair.wait_for(20ms) != std::future_status::ready)
+        higherStayedFree = higherStayedFree && isFree(higher);
+    QVERIFY2(higherStayedFree, "the pair held the higher folder while it waited for the lower one");
+    QVERIFY(!pair.get()); // the lower one stayed taken
+    other.reset();
+    const FolderLock both(higher, lower, shortWait);
+    QVERIFY(!isFree(lower));
+    QVERIFY(!isFree(higher));
 }
 
 QTEST_GUILESS_MAIN(TestFolderLock)
