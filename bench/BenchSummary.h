@@ -7,12 +7,14 @@
 //   counter. Separate benchmarks of the same run drift apart when the machine's load changes
 //   between them; the paired ratio does not.
 // - SummaryReporter, a console reporter that keeps each benchmark's time and counters (the median
-//   when repetitions are asked for) and prints, after the run, every comparison per size.
+//   when repetitions are asked for) and prints, after the run, every comparison per size. A
+//   comparison with a failed run on either side shows the failure instead of a figure.
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -69,9 +71,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
             const std::string key = run.run_name.function_name + '/' + run.run_name.args;
+            if (run.error_occurred) {
+                // A failed repetition fails the whole row: its other figures time something else.
+                m_failed.emplace(key, run.error_message);
+                continue;
+            }
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto ratio = run.counters.find("ratio");
             if (run.run_type == Run::RT_Aggregate) {
@@ -97,6 +102,12 @@ public:
         for (const Comparison &c : comparisons) {
             for (long size : sizes) {
                 const std::string suffix = '/' + std::to_string(size);
+                if (const std::string failure = failureOf({c.measured, c.reference, c.paired}, suffix);
+                    !failure.empty()) {
+                    std::printf("%-36s %-28s %7ld  FAILED: %s\n", c.measured.c_str(), c.reference.c_str(), size,
+                                failure.c_str());
+                    continue;
+                }
                 double measured = 0;
                 double reference = 0;
                 if (!m_time.get(c.measured + suffix, &measured) || !m_time.get(c.reference + suffix, &reference))
@@ -118,7 +129,22 @@ public:
         }
     }
 
+    // Whether any benchmark of the run failed, compared or not.
+    bool anyFailed() const { return !m_failed.empty(); }
+
 private:
+    // The first of these benchmarks at this size that failed, as "name: message", or nothing.
+    std::string failureOf(std::initializer_list<std::string> names, const std::string &suffix) const
+    {
+        for (const std::string &name : names) {
+            if (name.empty())
+                continue;
+            if (auto it = m_failed.find(name + suffix); it != m_failed.end())
+                return it->first + ": " + it->second;
+        }
+        return {};
+    }
+
     // The reported median of each benchmark, else the median of the repetitions seen.
     struct Values {
         std::map<std::string, double> median;
@@ -142,9 +168,10 @@ private:
     };
     Values m_time;
     Values m_ratio;
+    std::map<std::string, std::string> m_failed;
 };
 
-// BENCHMARK_MAIN with the summary printed after the run.
+// BENCHMARK_MAIN with the summary printed after the run. Fails when any benchmark failed.
 inline int runWithSummary(int argc, char **argv, const std::vector<Comparison> &comparisons,
                           const std::vector<long> &sizes)
 {
@@ -155,6 +182,10 @@ inline int runWithSummary(int argc, char **argv, const std::vector<Comparison> &
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary(comparisons, sizes);
     benchmark::Shutdown();
+    if (reporter.anyFailed()) {
+        std::fprintf(stderr, "Some benchmarks failed; their rows show why.\n");
+        return 1;
+    }
     return 0;
 }
 
