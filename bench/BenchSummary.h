@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,32 @@ template <typename Reference, typename Pass> void runPaired(benchmark::State &st
     state.counters["reference_ms"] = std::chrono::duration<double, std::milli>(referenceTime).count() /
                                      double(std::max<int64_t>(1, state.iterations()));
 }
+
+inline long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the page faults of the timed loop per iteration as the `faults` counter: memory the
+// allocator takes fresh from the system is first touched inside it, which can cost as much as
+// the work itself.
+class FaultCounter {
+public:
+    explicit FaultCounter(benchmark::State &state) : m_state(state), m_start(minorFaults()) {}
+    ~FaultCounter()
+    {
+        m_state.counters["faults"] =
+            double(minorFaults() - m_start) / double(std::max<benchmark::IterationCount>(1, m_state.iterations()));
+    }
+    FaultCounter(const FaultCounter &) = delete;
+    FaultCounter &operator=(const FaultCounter &) = delete;
+
+private:
+    benchmark::State &m_state;
+    long m_start;
+};
 
 // `measured` against `reference` at every size: a ratio of times, with the target it should meet.
 struct Comparison {

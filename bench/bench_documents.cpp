@@ -10,12 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 #include <simdjson.h>
-#include <sys/resource.h>
 
 using namespace corvane;
 
@@ -47,31 +45,6 @@ void setProcessed(benchmark::State &state, qsizetype bytes)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
-// Counts the page faults of the timed loop: memory the allocator takes fresh from the system is
-// first touched inside it, and above a few megabytes that costs as much as the work itself.
-class FaultCounter {
-public:
-    explicit FaultCounter(benchmark::State &state) : m_state(state), m_start(minorFaults()) {}
-    ~FaultCounter()
-    {
-        m_state.counters["faults"] =
-            double(minorFaults() - m_start) / double(std::max<benchmark::IterationCount>(1, m_state.iterations()));
-    }
-    FaultCounter(const FaultCounter &) = delete;
-    FaultCounter &operator=(const FaultCounter &) = delete;
-
-private:
-    benchmark::State &m_state;
-    long m_start;
-};
-
 void decode(const QByteArray &bytes)
 {
     const Project project = decodeProjectDocument(bytes);
@@ -89,7 +62,7 @@ bool parseOnly(simdjson::dom::parser &parser, const QByteArray &bytes)
 void BM_Decode(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
-    const FaultCounter faults(state);
+    const bench::FaultCounter faults(state);
     for (auto _ : state)
         decode(f.bytes);
     setProcessed(state, f.bytes.size());
@@ -112,7 +85,7 @@ void BM_DecodeFloorSimdjson(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
     simdjson::dom::parser parser;
-    const FaultCounter faults(state);
+    const bench::FaultCounter faults(state);
     for (auto _ : state) {
         if (!parseOnly(parser, f.bytes)) {
             state.SkipWithError("parse failed");

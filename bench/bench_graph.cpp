@@ -103,6 +103,7 @@ size_t kahnOrder(const Fixture &f)
 void BM_KahnFloor(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
+    const bench::FaultCounter faults(state);
     for (auto _ : state) {
         if (kahnOrder(f) != size_t(f.count))
             state.SkipWithError("cycle in the benchmark graph");
@@ -168,6 +169,7 @@ void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
     qsizetype listed = 0;
+    const bench::FaultCounter faults(state);
     for (auto _ : state)
         listed = listedCount(presentation);
     setItems(state);
