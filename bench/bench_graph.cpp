@@ -158,20 +158,25 @@ void BM_Arrange(benchmark::State &state, Kind kind, bool vertical)
     setItems(state);
 }
 
-qsizetype listedCount(const TaskPresentation &presentation)
+// Lists the tasks into `shown`, which keeps the previous list until the new one replaces it, as
+// the List view keeps its rows. A list freed as soon as it is made would leave its memory on top
+// of the heap, which the allocator then gives back to the system and faults in again on the next
+// call: that costs more than the listing at a thousand tasks, and no window pays it.
+qsizetype listedCount(const TaskPresentation &presentation, QList<TaskItem> &shown)
 {
-    const QList<TaskItem> list = presentation.listTasks(TaskListOrder::dependencies);
-    benchmark::DoNotOptimize(list.constData());
-    return list.size();
+    shown = presentation.listTasks(TaskListOrder::dependencies);
+    benchmark::DoNotOptimize(shown.constData());
+    return shown.size();
 }
 
 void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
     qsizetype listed = 0;
+    QList<TaskItem> shown;
     const bench::FaultCounter faults(state);
     for (auto _ : state)
-        listed = listedCount(presentation);
+        listed = listedCount(presentation, shown);
     setItems(state);
     if (listed != state.range(0))
         state.SkipWithError("tasks missing from the list");
@@ -214,8 +219,9 @@ void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
     const Fixture &f = fixture(kind, state.range(0));
     const TaskPresentation presentation(f.graph, std::nullopt, true);
     qsizetype listed = 0;
+    QList<TaskItem> shown;
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { listed = listedCount(presentation); });
+        state, [&] { kahnOrder(f); }, [&] { listed = listedCount(presentation, shown); });
     setItems(state);
     if (listed != state.range(0))
         state.SkipWithError("tasks missing from the list");
