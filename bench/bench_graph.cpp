@@ -172,8 +172,9 @@ qsizetype listedCount(const TaskPresentation &presentation, QList<TaskItem> &sho
 void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
-    qsizetype listed = 0;
     QList<TaskItem> shown;
+    // The List already shows rows when it lists again.
+    qsizetype listed = listedCount(presentation, shown);
     const bench::FaultCounter faults(state);
     for (auto _ : state)
         listed = listedCount(presentation, shown);
@@ -218,8 +219,8 @@ void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
     const TaskPresentation presentation(f.graph, std::nullopt, true);
-    qsizetype listed = 0;
     QList<TaskItem> shown;
+    qsizetype listed = listedCount(presentation, shown);
     bench::runPaired(
         state, [&] { kahnOrder(f); }, [&] { listed = listedCount(presentation, shown); });
     setItems(state);
