@@ -19,29 +19,35 @@ class ReadyQueue {
 public:
     explicit ReadyQueue(qsizetype bound)
     {
+        std::array<size_t, maxLevels> start{};
         size_t words = std::max<size_t>(1, (size_t(bound) + 63) / 64);
         size_t total = 0;
         for (;;) {
-            m_start[m_levels++] = total;
+            start[m_levels++] = total;
             total += words;
             if (words == 1)
                 break;
             words = (words + 63) / 64;
         }
         m_words.assign(total, 0);
+        for (size_t level = 0; level < m_levels; ++level)
+            m_level[level] = m_words.data() + start[level];
+        m_top = m_level[m_levels - 1];
     }
+    ReadyQueue(const ReadyQueue &) = delete;
+    ReadyQueue &operator=(const ReadyQueue &) = delete;
 
-    bool empty() const { return m_words.back() == 0; }
+    bool empty() const { return *m_top == 0; }
 
     void insert(qint32 index)
     {
         size_t position = size_t(index);
-        for (size_t level = 0; level < m_levels; ++level) {
-            quint64 &word = m_words[m_start[level] + position / 64];
-            const bool wasEmpty = word == 0;
-            word |= quint64(1) << (position % 64);
+        for (quint64 *const *level = m_level.data();; ++level) {
+            quint64 &word = (*level)[position / 64];
+            const quint64 before = word;
+            word = before | quint64(1) << (position % 64);
             // The summaries above already show a word that was not empty.
-            if (!wasEmpty)
+            if (before != 0 || *level == m_top)
                 return;
             position /= 64;
         }
@@ -50,14 +56,14 @@ public:
     // Removes and returns the smallest index in the set, which must not be empty.
     qint32 takeFirst()
     {
-        size_t position = 0;
-        for (size_t level = m_levels; level-- > 0;)
-            position = position * 64 + size_t(std::countr_zero(m_words[m_start[level] + position]));
+        size_t position = size_t(std::countr_zero(*m_top));
+        for (size_t level = m_levels - 1; level-- > 0;)
+            position = position * 64 + size_t(std::countr_zero(m_level[level][position]));
         const qint32 first = qint32(position);
-        for (size_t level = 0; level < m_levels; ++level) {
-            quint64 &word = m_words[m_start[level] + position / 64];
+        for (quint64 *const *level = m_level.data();; ++level) {
+            quint64 &word = (*level)[position / 64];
             word &= word - 1; // clears the lowest bit, the one just found
-            if (word != 0)
+            if (word != 0 || *level == m_top)
                 break;
             position /= 64;
         }
@@ -65,10 +71,12 @@ public:
     }
 
 private:
-    // All levels in one array, the bits of the indices first; the last level is one word. Six
-    // levels cover every 32-bit index.
+    // Six levels cover every 32-bit index.
+    static constexpr size_t maxLevels = 6;
+    // All levels in one array, the bits of the indices first; the last level is one word.
     std::vector<quint64> m_words;
-    std::array<size_t, 6> m_start{};
+    std::array<quint64 *, maxLevels> m_level{};
+    quint64 *m_top = nullptr;
     size_t m_levels = 0;
 };
 
