@@ -54,7 +54,7 @@ template <typename Reference, typename Pass> void runPaired(benchmark::State &st
 inline long minorFaults()
 {
     rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
 
