@@ -56,10 +56,13 @@ inline Graph makeShuffledGraph(qsizetype count, quint32 seed = 2026)
     return graph;
 }
 
+enum class LinkOrder { random, added };
+
 // makeGraph's tasks linked in layers of 400, few enough for Graph::arrange to fit every benchmark
 // size on the map: each task after the first layer has a prerequisite in the layer just before
-// it and every other one a second in one of the two layers before; the links in random order.
-inline Graph makeLayeredGraph(qsizetype count, quint32 seed = 2026)
+// it and every other one a second in one of the two layers before. The links in random order, or
+// in the order a plan gets them, each task's prerequisites as it is added.
+inline Graph makeLayeredGraph(qsizetype count, quint32 seed = 2026, LinkOrder order = LinkOrder::random)
 {
     constexpr qsizetype width = 400;
     QRandomGenerator random(seed);
@@ -78,8 +81,10 @@ inline Graph makeLayeredGraph(qsizetype count, quint32 seed = 2026)
                 graph.links.append({second, to});
         }
     }
-    std::mt19937 shuffler(seed);
-    std::shuffle(graph.links.begin(), graph.links.end(), shuffler);
+    if (order == LinkOrder::random) {
+        std::mt19937 shuffler(seed);
+        std::shuffle(graph.links.begin(), graph.links.end(), shuffler);
+    }
     return graph;
 }
 

@@ -7,14 +7,17 @@
 //   counter. Separate benchmarks of the same run drift apart when the machine's load changes
 //   between them; the paired ratio does not.
 // - SummaryReporter, a console reporter that keeps each benchmark's time and counters (the median
-//   when repetitions are asked for) and prints, after the run, every comparison per size.
+//   when repetitions are asked for) and prints, after the run, every comparison per size. A
+//   comparison with a failed run on either side shows the failure instead of a figure.
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +51,32 @@ template <typename Reference, typename Pass> void runPaired(benchmark::State &st
                                      double(std::max<int64_t>(1, state.iterations()));
 }
 
+inline long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the page faults of the timed loop per iteration as the `faults` counter: memory the
+// allocator takes fresh from the system is first touched inside it, which can cost as much as
+// the work itself.
+class FaultCounter {
+public:
+    explicit FaultCounter(benchmark::State &state) : m_state(state), m_start(minorFaults()) {}
+    ~FaultCounter()
+    {
+        m_state.counters["faults"] =
+            double(minorFaults() - m_start) / double(std::max<benchmark::IterationCount>(1, m_state.iterations()));
+    }
+    FaultCounter(const FaultCounter &) = delete;
+    FaultCounter &operator=(const FaultCounter &) = delete;
+
+private:
+    benchmark::State &m_state;
+    long m_start;
+};
+
 // `measured` against `reference` at every size: a ratio of times, with the target it should meet.
 struct Comparison {
     std::string measured;
@@ -69,9 +98,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
             const std::string key = run.run_name.function_name + '/' + run.run_name.args;
+            if (run.error_occurred) {
+                // A failed repetition fails the whole row: its other figures time something else.
+                m_failed.emplace(key, run.error_message);
+                continue;
+            }
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto ratio = run.counters.find("ratio");
             if (run.run_type == Run::RT_Aggregate) {
@@ -97,6 +129,12 @@ public:
         for (const Comparison &c : comparisons) {
             for (long size : sizes) {
                 const std::string suffix = '/' + std::to_string(size);
+                if (const std::string failure = failureOf({c.measured, c.reference, c.paired}, suffix);
+                    !failure.empty()) {
+                    std::printf("%-36s %-28s %7ld  FAILED: %s\n", c.measured.c_str(), c.reference.c_str(), size,
+                                failure.c_str());
+                    continue;
+                }
                 double measured = 0;
                 double reference = 0;
                 if (!m_time.get(c.measured + suffix, &measured) || !m_time.get(c.reference + suffix, &reference))
@@ -118,7 +156,22 @@ public:
         }
     }
 
+    // Whether any benchmark of the run failed, compared or not.
+    bool anyFailed() const { return !m_failed.empty(); }
+
 private:
+    // The first of these benchmarks at this size that failed, as "name: message", or nothing.
+    std::string failureOf(std::initializer_list<std::string> names, const std::string &suffix) const
+    {
+        for (const std::string &name : names) {
+            if (name.empty())
+                continue;
+            if (auto it = m_failed.find(name + suffix); it != m_failed.end())
+                return it->first + ": " + it->second;
+        }
+        return {};
+    }
+
     // The reported median of each benchmark, else the median of the repetitions seen.
     struct Values {
         std::map<std::string, double> median;
@@ -142,9 +195,10 @@ private:
     };
     Values m_time;
     Values m_ratio;
+    std::map<std::string, std::string> m_failed;
 };
 
-// BENCHMARK_MAIN with the summary printed after the run.
+// BENCHMARK_MAIN with the summary printed after the run. Fails when any benchmark failed.
 inline int runWithSummary(int argc, char **argv, const std::vector<Comparison> &comparisons,
                           const std::vector<long> &sizes)
 {
@@ -155,6 +209,10 @@ inline int runWithSummary(int argc, char **argv, const std::vector<Comparison> &
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary(comparisons, sizes);
     benchmark::Shutdown();
+    if (reporter.anyFailed()) {
+        std::fprintf(stderr, "Some benchmarks failed; their rows show why.\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <simdjson.h>
+#include <string>
 
 using namespace corvane;
 
@@ -45,10 +46,16 @@ void setProcessed(benchmark::State &state, qsizetype bytes)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void decode(const QByteArray &bytes)
+// Decodes the document; the reason it failed, or nothing.
+std::string decodeFailure(const QByteArray &bytes)
 {
-    const Project project = decodeProjectDocument(bytes);
-    benchmark::DoNotOptimize(project.graph.tasks.constData());
+    try {
+        const Project project = decodeProjectDocument(bytes);
+        benchmark::DoNotOptimize(project.graph.tasks.constData());
+        return {};
+    } catch (const UserError &error) {
+        return error.what();
+    }
 }
 
 bool parseOnly(simdjson::dom::parser &parser, const QByteArray &bytes)
@@ -59,11 +66,20 @@ bool parseOnly(simdjson::dom::parser &parser, const QByteArray &bytes)
     return parsed;
 }
 
+// Each decoding row decodes or parses once before timing, so that none times its one-off set-up
+// (the floor's parser keeps the buffers its first parse allocates).
 void BM_Decode(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
-    for (auto _ : state)
-        decode(f.bytes);
+    std::string failure = decodeFailure(f.bytes);
+    const bench::FaultCounter faults(state);
+    for (auto _ : state) {
+        if (!failure.empty())
+            break;
+        failure = decodeFailure(f.bytes);
+    }
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
     setProcessed(state, f.bytes.size());
 }
 
@@ -84,12 +100,15 @@ void BM_DecodeFloorSimdjson(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
     simdjson::dom::parser parser;
+    bool parsed = parseOnly(parser, f.bytes);
+    const bench::FaultCounter faults(state);
     for (auto _ : state) {
-        if (!parseOnly(parser, f.bytes)) {
-            state.SkipWithError("parse failed");
+        if (!parsed)
             break;
-        }
+        parsed = parseOnly(parser, f.bytes);
     }
+    if (!parsed)
+        state.SkipWithError("parse failed");
     setProcessed(state, f.bytes.size());
 }
 
@@ -186,8 +205,18 @@ void BM_PairedDecode(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
     simdjson::dom::parser parser;
+    bool parsed = parseOnly(parser, f.bytes);
+    std::string failure = decodeFailure(f.bytes);
     bench::runPaired(
-        state, [&] { parseOnly(parser, f.bytes); }, [&] { decode(f.bytes); });
+        state, [&] { parsed &= parseOnly(parser, f.bytes); },
+        [&] {
+            if (failure.empty())
+                failure = decodeFailure(f.bytes);
+        });
+    if (!parsed)
+        state.SkipWithError("parse failed");
+    else if (!failure.empty())
+        state.SkipWithError(failure.c_str());
     setProcessed(state, f.bytes.size());
 }
 

@@ -1,7 +1,10 @@
 // The graph passes beside their floor: a bare Kahn topological sort over plain vectors of the
-// same tasks and links, indices prepared up front. Three graphs of each size: "plan" (makeGraph,
+// same tasks and links, indices prepared up front. Four graphs of each size: "plan" (makeGraph,
 // prerequisites stored before their dependents, as tasks are usually added), "shuffled" (the same
-// tasks in random list order) and "layered" (shallow enough for arrange to fit it on the map).
+// tasks in random list order), "layered" (shallow enough for arrange to fit it on the map, links
+// in random order) and "layered_plan" (the same with the links in the order they were added).
+// "plan" is too deep to fit on the map beyond a thousand tasks, so arrange is timed on the
+// layered graphs only: an arrangement that does not fit stops early and is reported as a failure.
 
 #include "BenchGraphs.h"
 #include "BenchSummary.h"
@@ -17,7 +20,7 @@ using namespace corvane;
 
 namespace {
 
-enum class Kind { plan, shuffled, layered };
+enum class Kind { plan, shuffled, layered, layeredPlan };
 
 struct Fixture {
     Graph graph;
@@ -42,6 +45,9 @@ const Fixture &fixture(Kind kind, qsizetype tasks)
             break;
         case Kind::layered:
             slot->graph = bench::makeLayeredGraph(tasks);
+            break;
+        case Kind::layeredPlan:
+            slot->graph = bench::makeLayeredGraph(tasks, 2026, bench::LinkOrder::added);
             break;
         }
         slot->count = int(slot->graph.tasks.size());
@@ -97,6 +103,7 @@ size_t kahnOrder(const Fixture &f)
 void BM_KahnFloor(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
+    const bench::FaultCounter faults(state);
     for (auto _ : state) {
         if (kahnOrder(f) != size_t(f.count))
             state.SkipWithError("cycle in the benchmark graph");
@@ -122,33 +129,55 @@ void BM_ValidatedDepths(benchmark::State &state, Kind kind)
         state.SkipWithError("depths missing");
 }
 
+// Arranges a copy of the fixture's graph once, so that its tasks are its own before any timing:
+// the first arrangement would otherwise copy them all. False when the arrangement does not fit.
+bool arrangedCopy(benchmark::State &state, Kind kind, bool vertical, Graph *graph)
+{
+    *graph = fixture(kind, state.range(0)).graph;
+    if (graph->arrange(vertical))
+        return true;
+    state.SkipWithError("the arrangement does not fit on the map");
+    return false;
+}
+
 // Arranging is idempotent, so the same graph is arranged again and again.
 void BM_Arrange(benchmark::State &state, Kind kind, bool vertical)
 {
-    Graph graph = fixture(kind, state.range(0)).graph;
-    bool fits = false;
+    Graph graph;
+    if (!arrangedCopy(state, kind, vertical, &graph))
+        return;
     for (auto _ : state) {
-        fits = graph.arrange(vertical);
+        const bool fits = graph.arrange(vertical);
         benchmark::DoNotOptimize(fits);
         benchmark::ClobberMemory();
+        if (!fits) {
+            state.SkipWithError("the arrangement does not fit on the map");
+            break;
+        }
     }
     setItems(state);
-    state.counters["fits"] = fits;
 }
 
-qsizetype listedCount(const TaskPresentation &presentation)
+// Lists the tasks into `shown`, which keeps the previous list until the new one replaces it, as
+// the List view keeps its rows. A list freed as soon as it is made would leave its memory on top
+// of the heap, which the allocator then gives back to the system and faults in again on the next
+// call: that costs more than the listing at a thousand tasks, and no window pays it.
+qsizetype listedCount(const TaskPresentation &presentation, QList<TaskItem> &shown)
 {
-    const QList<TaskItem> list = presentation.listTasks(TaskListOrder::dependencies);
-    benchmark::DoNotOptimize(list.constData());
-    return list.size();
+    shown = presentation.listTasks(TaskListOrder::dependencies);
+    benchmark::DoNotOptimize(shown.constData());
+    return shown.size();
 }
 
 void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const TaskPresentation presentation(fixture(kind, state.range(0)).graph, std::nullopt, true);
-    qsizetype listed = 0;
+    QList<TaskItem> shown;
+    // The List already shows rows when it lists again.
+    qsizetype listed = listedCount(presentation, shown);
+    const bench::FaultCounter faults(state);
     for (auto _ : state)
-        listed = listedCount(presentation);
+        listed = listedCount(presentation, shown);
     setItems(state);
     if (listed != state.range(0))
         state.SkipWithError("tasks missing from the list");
@@ -158,31 +187,45 @@ void BM_ListTasksByDependencies(benchmark::State &state, Kind kind)
 void BM_PairedValidatedDepths(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
+    qsizetype size = 0;
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { depthCount(f.graph); });
+        state, [&] { kahnOrder(f); }, [&] { size = depthCount(f.graph); });
     setItems(state);
+    if (size != state.range(0))
+        state.SkipWithError("depths missing");
 }
 
 void BM_PairedArrange(benchmark::State &state, Kind kind, bool vertical)
 {
     const Fixture &f = fixture(kind, state.range(0));
-    Graph graph = f.graph;
+    Graph graph;
+    if (!arrangedCopy(state, kind, vertical, &graph))
+        return;
+    bool fits = true;
     bench::runPaired(
         state, [&] { kahnOrder(f); },
         [&] {
-            benchmark::DoNotOptimize(graph.arrange(vertical));
+            const bool arranged = graph.arrange(vertical);
+            benchmark::DoNotOptimize(arranged);
             benchmark::ClobberMemory();
+            fits &= arranged;
         });
     setItems(state);
+    if (!fits)
+        state.SkipWithError("the arrangement does not fit on the map");
 }
 
 void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
     const TaskPresentation presentation(f.graph, std::nullopt, true);
+    QList<TaskItem> shown;
+    qsizetype listed = listedCount(presentation, shown);
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { listedCount(presentation); });
+        state, [&] { kahnOrder(f); }, [&] { listed = listedCount(presentation, shown); });
     setItems(state);
+    if (listed != state.range(0))
+        state.SkipWithError("tasks missing from the list");
 }
 
 const std::vector<long> sizes{1000, 10000, 100000};
@@ -204,10 +247,8 @@ void pairedSized(benchmark::internal::Benchmark *b)
 
 BENCHMARK_CAPTURE(BM_KahnFloor, plan, Kind::plan)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ValidatedDepths, plan, Kind::plan)->Apply(sized);
-BENCHMARK_CAPTURE(BM_Arrange, plan_vertical, Kind::plan, true)->Apply(sized);
 BENCHMARK_CAPTURE(BM_ListTasksByDependencies, plan, Kind::plan)->Apply(sized);
 BENCHMARK_CAPTURE(BM_PairedValidatedDepths, plan, Kind::plan)->Apply(pairedSized);
-BENCHMARK_CAPTURE(BM_PairedArrange, plan_vertical, Kind::plan, true)->Apply(pairedSized);
 BENCHMARK_CAPTURE(BM_PairedListTasksByDependencies, plan, Kind::plan)->Apply(pairedSized);
 
 BENCHMARK_CAPTURE(BM_KahnFloor, shuffled, Kind::shuffled)->Apply(sized);
@@ -226,6 +267,10 @@ BENCHMARK_CAPTURE(BM_PairedArrange, layered_vertical, Kind::layered, true)->Appl
 BENCHMARK_CAPTURE(BM_PairedArrange, layered_horizontal, Kind::layered, false)->Apply(pairedSized);
 BENCHMARK_CAPTURE(BM_PairedListTasksByDependencies, layered, Kind::layered)->Apply(pairedSized);
 
+BENCHMARK_CAPTURE(BM_KahnFloor, layered_plan, Kind::layeredPlan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_Arrange, layered_plan_vertical, Kind::layeredPlan, true)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedArrange, layered_plan_vertical, Kind::layeredPlan, true)->Apply(pairedSized);
+
 int main(int argc, char **argv)
 {
     using bench::Comparison;
@@ -233,7 +278,6 @@ int main(int argc, char **argv)
         argc, argv,
         {
             Comparison{"BM_ValidatedDepths/plan", "BM_KahnFloor/plan", 3, false, "BM_PairedValidatedDepths/plan"},
-            Comparison{"BM_Arrange/plan_vertical", "BM_KahnFloor/plan", 3, false, "BM_PairedArrange/plan_vertical"},
             Comparison{"BM_ListTasksByDependencies/plan", "BM_KahnFloor/plan", 3, false,
                        "BM_PairedListTasksByDependencies/plan"},
             Comparison{"BM_ValidatedDepths/shuffled", "BM_KahnFloor/shuffled", 3, false,
@@ -248,6 +292,8 @@ int main(int argc, char **argv)
                        "BM_PairedArrange/layered_horizontal"},
             Comparison{"BM_ListTasksByDependencies/layered", "BM_KahnFloor/layered", 3, false,
                        "BM_PairedListTasksByDependencies/layered"},
+            Comparison{"BM_Arrange/layered_plan_vertical", "BM_KahnFloor/layered_plan", 3, false,
+                       "BM_PairedArrange/layered_plan_vertical"},
         },
         sizes);
 }

@@ -2,11 +2,85 @@
 #include "model/Presentation.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <bit>
 #include <memory>
 #include <vector>
 
 namespace corvane {
+
+namespace {
+
+// A set of indices below a fixed bound that hands out its smallest member first: one bit per
+// index, and above those bits levels of summary bits, each set where a word below is not empty.
+// Each operation touches one word per level (three for 100,000 tasks), where a heap would take
+// a logarithm of comparisons and scattered moves.
+class ReadyQueue {
+public:
+    explicit ReadyQueue(qsizetype bound)
+    {
+        std::array<size_t, maxLevels> start{};
+        size_t words = std::max<size_t>(1, (size_t(bound) + 63) / 64);
+        size_t total = 0;
+        for (;;) {
+            start[m_levels++] = total;
+            total += words;
+            if (words == 1)
+                break;
+            words = (words + 63) / 64;
+        }
+        m_words.assign(total, 0);
+        for (size_t level = 0; level < m_levels; ++level)
+            m_level[level] = m_words.data() + start[level];
+        m_top = m_level[m_levels - 1];
+    }
+    ReadyQueue(const ReadyQueue &) = delete;
+    ReadyQueue &operator=(const ReadyQueue &) = delete;
+
+    bool empty() const { return *m_top == 0; }
+
+    void insert(qint32 index)
+    {
+        size_t position = size_t(index);
+        for (quint64 *const *level = m_level.data();; ++level) {
+            quint64 &word = (*level)[position / 64];
+            const quint64 before = word;
+            word = before | quint64(1) << (position % 64);
+            // The summaries above already show a word that was not empty.
+            if (before != 0 || *level == m_top)
+                return;
+            position /= 64;
+        }
+    }
+
+    // Removes and returns the smallest index in the set, which must not be empty.
+    qint32 takeFirst()
+    {
+        size_t position = size_t(std::countr_zero(*m_top));
+        for (size_t level = m_levels - 1; level-- > 0;)
+            position = position * 64 + size_t(std::countr_zero(m_level[level][position]));
+        const qint32 first = qint32(position);
+        for (quint64 *const *level = m_level.data();; ++level) {
+            quint64 &word = (*level)[position / 64];
+            word &= word - 1; // clears the lowest bit, the one just found
+            if (word != 0 || *level == m_top)
+                break;
+            position /= 64;
+        }
+        return first;
+    }
+
+private:
+    // Six levels cover every 32-bit index.
+    static constexpr size_t maxLevels = 6;
+    // All levels in one array, the bits of the indices first; the last level is one word.
+    std::vector<quint64> m_words;
+    std::array<quint64 *, maxLevels> m_level{};
+    quint64 *m_top = nullptr;
+    size_t m_levels = 0;
+};
+
+} // namespace
 
 QList<TaskItem> TaskPresentation::listTasks(TaskListOrder order) const
 {
@@ -55,43 +129,22 @@ QList<TaskItem> TaskPresentation::listTasks(TaskListOrder order) const
         children[size_t(--childStart[size_t(from)])] = to;
     }
 
-    // The ready tasks at or after the scan position are marked in `ready` and found by moving
-    // the position forward; a task that becomes ready behind it waits in a heap, and comes first
-    // as it is stored before all of them. A list stored mostly in dependency order rarely needs
-    // the heap.
-    std::vector<bool> ready(size_t(count), false);
-    std::vector<qint32> behind;
-    const std::greater<qint32> minFirst;
-    for (qsizetype i = 0; i < count; ++i)
-        ready[size_t(i)] = incoming[size_t(i)] == 0;
+    // Among the ready tasks the one stored first goes next: they wait in a set of stored indices
+    // that finds its smallest member in a few word operations.
+    ReadyQueue ready(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (incoming[size_t(i)] == 0)
+            ready.insert(qint32(i));
+    }
     std::vector<qint32> placed;
     placed.reserve(size_t(count));
-    qint32 scan = 0;
-    for (;;) {
-        while (scan < count && !ready[size_t(scan)])
-            ++scan;
-        qint32 next;
-        if (!behind.empty()) {
-            std::pop_heap(behind.begin(), behind.end(), minFirst);
-            next = behind.back();
-            behind.pop_back();
-        } else if (scan < count) {
-            next = scan;
-            ready[size_t(scan)] = false;
-        } else {
-            break;
-        }
+    while (!ready.empty()) {
+        const qint32 next = ready.takeFirst();
         placed.push_back(next);
         for (qint32 c = childStart[size_t(next)]; c < childStart[size_t(next) + 1]; ++c) {
             const qint32 child = children[size_t(c)];
-            if (--incoming[size_t(child)] == 0) {
-                if (child >= scan) {
-                    ready[size_t(child)] = true;
-                } else {
-                    behind.push_back(child);
-                    std::push_heap(behind.begin(), behind.end(), minFirst);
-                }
-            }
+            if (--incoming[size_t(child)] == 0)
+                ready.insert(child);
         }
     }
     if (qsizetype(placed.size()) < count)
