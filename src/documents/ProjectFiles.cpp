@@ -472,7 +472,8 @@ QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &f
         const FolderLock lock(FileSystem::parentOf(source), destinationFolder);
         requireFolder(folder);
         requireFile(file);
-        requireUnchanged(source, expected, expectedFingerprint, Texts::tr("The project has changed since it was opened."));
+        requireUnchanged(source, expected, expectedFingerprint,
+                         Texts::tr("The project has changed since it was opened."));
         if (FileSystem::statNoFollowIfExists(destination))
             throw FileError(nameTaken());
         // Refuses a name another program took since the check.
