@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/common/TaskSummaryPainter.h"
+#include "model/Presentation.h"
+
+#include <QAbstractListModel>
+#include <QAccessible>
+#include <QHash>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// What one card shows.
+struct BoardCard {
+    TaskItem task;
+    TaskStatus status = TaskStatus::ready;
+    QString waitingFor;
+    QString requiredBy;
+
+    bool operator==(const BoardCard &) const = default;
+    TaskSummary summary() const { return {task.title, task.done, task.note, waitingFor, requiredBy}; }
+};
+
+// The cards of one column, in the board's task order.
+class BoardCardModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { TaskIDRole = Qt::UserRole + 1 };
+
+    explicit BoardCardModel(QObject *parent = nullptr);
+
+    void setCards(QList<BoardCard> cards);
+    const QList<BoardCard> &cards() const { return m_cards; }
+    const BoardCard &card(int row) const { return m_cards.at(row); }
+    // The row of a task's card, or -1.
+    int rowOf(TaskID id) const { return m_rows.value(id, -1); }
+    void replace(int row, const BoardCard &card);
+    void insert(int row, const BoardCard &card);
+    void remove(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    void reindexFrom(int row);
+
+    QList<BoardCard> m_cards;
+    QHash<TaskID, int> m_rows;
+};
+
+// Draws a card: shadow, background, colour bar, outline and the task summary.
+class BoardCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // Space around a card inside its column's list, and between cards.
+    static constexpr int margin = 10;
+    static constexpr int padding = 14;
+    static constexpr qreal radius = 12;
+
+    BoardCardDelegate(QListView *view, std::function<std::optional<TaskID>()> selection);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The card's rounded rectangle within an item's rectangle.
+    static QRectF cardRect(const QRect &itemRect);
+    // Where the summary's parts lie, in viewport coordinates.
+    TaskSummaryPainter::Geometry summaryGeometry(const QModelIndex &index) const;
+    // The card alone, as the drag shows it.
+    QPixmap cardPixmap(const QModelIndex &index, qreal devicePixelRatio) const;
+
+private:
+    struct Height {
+        int width = 0;
+        TaskSummary summary;
+        int height = 0;
+    };
+
+    const TaskSummaryPainter &painter() const;
+    qreal contentWidth(int itemWidth) const;
+    void paintCard(QPainter *painter, const QRectF &card, const BoardCard &shown, const QPalette &palette,
+                   bool selected) const;
+    const QPixmap &shadow() const;
+
+    QListView *m_view;
+    std::function<std::optional<TaskID>()> m_selection;
+    TaskSummaryPainter m_summary;
+    mutable QHash<TaskID, Height> m_heights;
+    mutable QPixmap m_shadow;
+};
+
+// The scrolling list of one column's cards. It takes no focus itself (the board does) and leaves
+// what clicks, drags and the menu do to its owner.
+class BoardCardList : public QListView {
+    Q_OBJECT
+
+public:
+    struct Handlers {
+        std::function<void(TaskID)> select;
+        std::function<void(TaskID)> toggle;
+        std::function<void(TaskID)> edit;
+        std::function<void(TaskID)> requestDeletion;
+        std::function<void(TaskID, const QPoint &globalPosition)> contextMenu;
+        // A drag of the card started; null while cards can't be dragged.
+        std::function<void(TaskID, BoardCardList *)> drag;
+    };
+
+    BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent = nullptr);
+    ~BoardCardList() override;
+
+    BoardCardModel *cardModel() const { return m_model; }
+    bool isSelected(TaskID id) const { return m_selection && m_selection() == id; }
+    BoardCardDelegate *cardDelegate() const { return m_delegate; }
+    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+    const Handlers &handlers() const { return m_handlers; }
+
+    // The card under a viewport position (gaps between cards are no card).
+    std::optional<TaskID> cardAt(const QPoint &viewportPosition) const;
+    // A task's card, in viewport coordinates; empty when it is not in this list.
+    QRect cardRect(TaskID id) const;
+    QRect checkboxRect(TaskID id) const;
+    void updateCard(TaskID id);
+    QAccessibleInterface *accessibleCard(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
+private:
+    std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
+    void dropStaleAccessibleCards();
+
+    std::function<std::optional<TaskID>()> m_selection;
+    BoardCardModel *m_model;
+    BoardCardDelegate *m_delegate;
+    Handlers m_handlers;
+    std::optional<TaskID> m_checkboxPress;
+    std::optional<TaskID> m_pressed;
+    QPoint m_pressPosition;
+    QHash<TaskID, QAccessible::Id> m_accessibleCards;
+};
+
+} // namespace corvane
