@@ -48,7 +48,20 @@ void blurAlpha(std::vector<int> &alpha, int size, int radius)
     }
 }
 
-QRect globalRect(const QAbstractItemView *view, const QRect &viewportRect)
+// Unchanged texts share their data, so this is quick for them however long they are.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return sameText(*a, *b);
+}
+
+QRect globalRect(const QAbstractScrollArea *view, const QRect &viewportRect)
 {
     if (viewportRect.isEmpty())
         return {};
@@ -139,7 +152,7 @@ QVariant BoardCardModel::data(const QModelIndex &index, int role) const
 
 // MARK: - Delegate
 
-BoardCardDelegate::BoardCardDelegate(QListView *view, std::function<std::optional<TaskID>()> selection)
+BoardCardDelegate::BoardCardDelegate(BoardCardList *view, std::function<std::optional<TaskID>()> selection)
     : QStyledItemDelegate(view), m_view(view), m_selection(std::move(selection))
 {
 }
@@ -153,32 +166,32 @@ const TaskSummaryPainter &BoardCardDelegate::painter() const
 
 qreal BoardCardDelegate::contentWidth(int itemWidth) const
 {
-    return qMax<qreal>(1, itemWidth - 2 * margin - 2 * padding);
+    return qMax<qreal>(1, itemWidth - (2 * margin - trailingClearance) - 2 * padding);
 }
 
 QRectF BoardCardDelegate::cardRect(const QRect &itemRect)
 {
-    return QRectF(itemRect).adjusted(margin, margin, -margin, 0);
+    return QRectF(itemRect).adjusted(margin, margin, -(margin - trailingClearance), 0);
 }
 
 QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const BoardCardModel *>(index.model());
-    if (!model || index.row() >= model->rowCount())
+    const auto *model = static_cast<const BoardCardModel *>(index.model());
+    if (index.row() >= model->rowCount())
         return {};
     const BoardCard &shown = model->card(index.row());
     const int width = m_view->viewport()->width();
     const TaskSummaryPainter &summaryPainter = painter();
-    const TaskSummary summary = shown.summary();
-    // A column of thousands asks for every card's height: a card measured before at this width
-    // with the same texts is not measured again.
+    // A column of thousands asks for every card's height on each relayout: a card measured
+    // before at this width with the same texts is not measured again.
     const auto found = m_heights.constFind(shown.task.id);
-    if (found != m_heights.cend() && found->width == width && found->summary.title == summary.title &&
-        found->summary.done == summary.done && found->summary.note == summary.note &&
-        found->summary.waitingFor == summary.waitingFor && found->summary.requiredBy == summary.requiredBy)
+    if (found != m_heights.cend() && found->width == width && found->summary.done == shown.task.done &&
+        sameText(found->summary.title, shown.task.title) && sameText(found->summary.note, shown.task.note) &&
+        sameText(found->summary.waitingFor, shown.waitingFor) && sameText(found->summary.requiredBy, shown.requiredBy))
         return QSize(width, found->height);
     if (m_heights.size() > heightCacheLimit)
         m_heights.clear();
+    const TaskSummary summary = shown.summary();
     const TaskSummaryPainter::Geometry geometry = summaryPainter.layout(summary, contentWidth(width));
     const int height = int(std::ceil(geometry.height)) + 2 * padding + margin;
     m_heights.insert(shown.task.id, {width, summary, height});
@@ -490,7 +503,7 @@ QAccessibleInterface *boardCardListFactory(const QString &className, QObject *ob
 // MARK: - List
 
 BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent)
-    : QListView(parent), m_selection(std::move(selection))
+    : QAbstractScrollArea(parent), m_selection(std::move(selection))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(boardCardListFactory);
@@ -501,30 +514,160 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
     setObjectName(QStringLiteral("boardCards"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(false);
-    setMouseTracking(false);
-    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(16);
     m_model = new BoardCardModel(this);
     m_delegate = new BoardCardDelegate(this, m_selection);
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &BoardCardList::dropStaleAccessibleCards);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &BoardCardList::dropStaleAccessibleCards);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        dropStaleAccessibleCards();
+        relayout();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        std::vector<int> added;
+        for (int row = first; row <= last; ++row)
+            added.push_back(itemHeight(row));
+        m_heights.insert(m_heights.begin() + first, added.begin(), added.end());
+        m_tops.insert(m_tops.begin() + first + 1, added.size(), 0);
+        offsetsFrom(first);
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
+        m_tops.erase(m_tops.begin() + first + 1, m_tops.begin() + last + 2);
+        offsetsFrom(first);
+        dropStaleAccessibleCards();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                bool resized = false;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                    const int height = itemHeight(row);
+                    resized = resized || height != m_heights[size_t(row)];
+                    m_heights[size_t(row)] = height;
+                }
+                if (resized)
+                    offsetsFrom(topLeft.row());
+                else
+                    viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+            });
 }
 
 BoardCardList::~BoardCardList()
 {
     for (QAccessible::Id id : std::as_const(m_accessibleCards))
         QAccessible::deleteAccessibleInterface(id);
+}
+
+int BoardCardList::itemHeight(int row) const
+{
+    if (m_laidOutWidth < 0)
+        return 0;
+    QStyleOptionViewItem option;
+    return m_delegate->sizeHint(option, m_model->index(row)).height();
+}
+
+void BoardCardList::relayout()
+{
+    const int count = m_model->rowCount();
+    if (!isVisible()) {
+        // Measured once shown, at the width it gets then.
+        m_laidOutWidth = -1;
+        m_heights.assign(size_t(count), 0);
+        m_tops.assign(size_t(count) + 1, 0);
+        return;
+    }
+    m_laidOutWidth = viewport()->width();
+    m_heights.assign(size_t(count), 0);
+    for (int row = 0; row < count; ++row)
+        m_heights[size_t(row)] = itemHeight(row);
+    m_tops.assign(size_t(count) + 1, 0);
+    offsetsFrom(0);
+}
+
+void BoardCardList::offsetsFrom(int row)
+{
+    for (size_t i = size_t(qMax(0, row)); i < m_heights.size(); ++i)
+        m_tops[i + 1] = m_tops[i] + m_heights[i];
+    updateScrollBar();
+    // Only the cards from this row on moved.
+    const int top = m_tops[size_t(qBound(0, row, int(m_heights.size())))] - verticalScrollBar()->value();
+    viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+}
+
+void BoardCardList::updateScrollBar()
+{
+    // The last card keeps the same margin below it as the first has above.
+    const int content = m_tops.back() + (m_heights.empty() ? 0 : BoardCardDelegate::margin);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, qMax(0, content - viewport()->height()));
+}
+
+QRect BoardCardList::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_heights.size())
+        return {};
+    const int row = index.row();
+    return QRect(0, m_tops[size_t(row)] - verticalScrollBar()->value(), viewport()->width(), m_heights[size_t(row)]);
+}
+
+QModelIndex BoardCardList::indexAt(const QPoint &viewportPosition) const
+{
+    const int y = viewportPosition.y() + verticalScrollBar()->value();
+    if (y < 0 || y >= m_tops.back() || viewportPosition.x() < 0 || viewportPosition.x() >= viewport()->width())
+        return {};
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return m_model->index(int(after - m_tops.cbegin()) - 1);
+}
+
+void BoardCardList::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const int scroll = verticalScrollBar()->value();
+    auto row = int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top() + scroll) - m_tops.cbegin()) - 1;
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    for (row = qMax(0, row); size_t(row) < m_heights.size(); ++row) {
+        const QRect item = visualRect(m_model->index(row));
+        if (item.top() > exposed.bottom())
+            break;
+        option.rect = item;
+        m_delegate->paint(&painter, option, m_model->index(row));
+    }
+}
+
+void BoardCardList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // Cards wrap their text to the width.
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+    else
+        updateScrollBar();
+}
+
+void BoardCardList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+}
+
+void BoardCardList::scrollContentsBy(int, int dy)
+{
+    viewport()->scroll(0, dy);
+}
+
+void BoardCardList::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
 }
 
 std::optional<TaskID> BoardCardList::cardAt(const QPoint &viewportPosition) const
@@ -547,10 +690,15 @@ QRect BoardCardList::cardRect(TaskID id) const
 
 QRect BoardCardList::checkboxRect(TaskID id) const
 {
+    return summaryGeometry(id).checkbox.toAlignedRect();
+}
+
+TaskSummaryPainter::Geometry BoardCardList::summaryGeometry(TaskID id) const
+{
     const int row = m_model->rowOf(id);
     if (row < 0)
         return {};
-    return m_delegate->summaryGeometry(m_model->index(row)).checkbox.toAlignedRect();
+    return m_delegate->summaryGeometry(m_model->index(row));
 }
 
 void BoardCardList::updateCard(TaskID id)
@@ -565,8 +713,7 @@ std::optional<TaskID> BoardCardList::checkboxAt(const QPoint &viewportPosition) 
     const std::optional<TaskID> id = cardAt(viewportPosition);
     if (!id)
         return std::nullopt;
-    const TaskSummaryPainter::Geometry geometry = m_delegate->summaryGeometry(m_model->index(m_model->rowOf(*id)));
-    if (geometry.partAt(viewportPosition) == TaskSummaryPainter::Part::checkbox)
+    if (summaryGeometry(*id).partAt(viewportPosition) == TaskSummaryPainter::Part::checkbox)
         return id;
     return std::nullopt;
 }
@@ -651,13 +798,6 @@ void BoardCardList::contextMenuEvent(QContextMenuEvent *event)
     }
     event->accept();
     m_handlers.contextMenu(*id, event->globalPos());
-}
-
-void BoardCardList::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
-{
-    QListView::dataChanged(topLeft, bottomRight, roles);
-    // A changed title or relation line may change a card's height.
-    scheduleDelayedItemsLayout();
 }
 
 QAccessibleInterface *BoardCardList::accessibleCard(int row)

@@ -4,15 +4,18 @@
 #include "model/Presentation.h"
 
 #include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QHash>
-#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvane {
+
+class BoardCardList;
 
 // What one card shows.
 struct BoardCard {
@@ -60,10 +63,12 @@ class BoardCardDelegate : public QStyledItemDelegate {
 public:
     // Space around a card inside its column's list, and between cards.
     static constexpr int margin = 10;
+    // The column keeps its list this far from its trailing edge, clear of the rounded corner.
+    static constexpr int trailingClearance = 3;
     static constexpr int padding = 14;
     static constexpr qreal radius = 12;
 
-    BoardCardDelegate(QListView *view, std::function<std::optional<TaskID>()> selection);
+    BoardCardDelegate(BoardCardList *view, std::function<std::optional<TaskID>()> selection);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -88,16 +93,18 @@ private:
                    bool selected) const;
     const QPixmap &shadow() const;
 
-    QListView *m_view;
+    BoardCardList *m_view;
     std::function<std::optional<TaskID>()> m_selection;
     TaskSummaryPainter m_summary;
     mutable QHash<TaskID, Height> m_heights;
     mutable QPixmap m_shadow;
 };
 
-// The scrolling list of one column's cards. It takes no focus itself (the board does) and leaves
-// what clicks, drags and the menu do to its owner.
-class BoardCardList : public QListView {
+// The scrolling list of one column's cards. It lays out only what changed: a card's height is
+// measured when it arrives or changes, and the cards' offsets are plain sums, so a move into a
+// column of thousands costs what a move into a short one does. It takes no focus itself (the
+// board does) and leaves what clicks, drags and the menu do to its owner.
+class BoardCardList : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
@@ -111,33 +118,44 @@ public:
         std::function<void(TaskID, BoardCardList *)> drag;
     };
 
-    BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent = nullptr);
+    explicit BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent = nullptr);
     ~BoardCardList() override;
 
     BoardCardModel *cardModel() const { return m_model; }
-    bool isSelected(TaskID id) const { return m_selection && m_selection() == id; }
     BoardCardDelegate *cardDelegate() const { return m_delegate; }
+    bool isSelected(TaskID id) const { return m_selection && m_selection() == id; }
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
     const Handlers &handlers() const { return m_handlers; }
 
+    // An item's place (card and the gap above it), in viewport coordinates.
+    QRect visualRect(const QModelIndex &index) const;
+    QModelIndex indexAt(const QPoint &viewportPosition) const;
     // The card under a viewport position (gaps between cards are no card).
     std::optional<TaskID> cardAt(const QPoint &viewportPosition) const;
     // A task's card, in viewport coordinates; empty when it is not in this list.
     QRect cardRect(TaskID id) const;
     QRect checkboxRect(TaskID id) const;
+    TaskSummaryPainter::Geometry summaryGeometry(TaskID id) const;
     void updateCard(TaskID id);
     QAccessibleInterface *accessibleCard(int row);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                     const QList<int> &roles = QList<int>()) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    int itemHeight(int row) const;
+    void relayout();
+    void offsetsFrom(int row);
+    void updateScrollBar();
     std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
     void dropStaleAccessibleCards();
 
@@ -145,6 +163,10 @@ private:
     BoardCardModel *m_model;
     BoardCardDelegate *m_delegate;
     Handlers m_handlers;
+    // Each item's height and the sums before it (one more entry: the total).
+    std::vector<int> m_heights;
+    std::vector<int> m_tops{0};
+    int m_laidOutWidth = -1;
     std::optional<TaskID> m_checkboxPress;
     std::optional<TaskID> m_pressed;
     QPoint m_pressPosition;

@@ -140,7 +140,7 @@ BoardColumn::BoardColumn(BoardView *board, TaskStatus status, bool progressEnabl
     auto *layout = new QVBoxLayout(this);
     // The list reaches the column's leading edge so cards keep their own margin; the scroll bar
     // keeps clear of the rounded corner.
-    layout->setContentsMargins(0, headingInset, 3, 8);
+    layout->setContentsMargins(0, headingInset, BoardCardDelegate::trailingClearance, 8);
     layout->setSpacing(itemSpacing);
     // The caption sits close under the heading.
     auto *header = new QVBoxLayout;
@@ -230,11 +230,29 @@ void BoardColumn::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = namedColor(statusStyle(m_status).color, palette());
-    QColor tint = color;
-    tint.setAlphaF(float(tintOpacity));
+    // The status colour at 6% over the window, mixed here: an opaque fill is one quick copy
+    // where a translucent one blends every row.
+    const QColor window = palette().color(QPalette::Window);
+    auto mix = [](int under, int over) { return qRound(under + (over - under) * tintOpacity); };
+    const QColor tint(mix(window.red(), color.red()), mix(window.green(), color.green()),
+                      mix(window.blue(), color.blue()));
+    const int r = int(radius);
+    const QRect area = rect();
+    painter.fillRect(area.adjusted(r, 0, -r, 0), tint);
+    painter.fillRect(QRect(area.left(), area.top() + r, r, area.height() - 2 * r), tint);
+    painter.fillRect(QRect(area.right() - r + 1, area.top() + r, r, area.height() - 2 * r), tint);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    for (const QPoint corner :
+         {area.topLeft(), QPoint(area.right() - 2 * r + 1, area.top()), QPoint(area.left(), area.bottom() - 2 * r + 1),
+          QPoint(area.right() - 2 * r + 1, area.bottom() - 2 * r + 1)}) {
+        painter.save();
+        painter.setClipRect(QRect(corner, QSize(2 * r, 2 * r)) &
+                            QRect(corner.x() == area.left() ? corner.x() : corner.x() + r,
+                                  corner.y() == area.top() ? corner.y() : corner.y() + r, r, r));
+        painter.drawEllipse(QRectF(QRect(corner, QSize(2 * r, 2 * r))));
+        painter.restore();
+    }
     if (m_outlined) {
         const qreal inset = outlineWidth / 2;
         painter.setPen(QPen(color, outlineWidth));

@@ -54,39 +54,37 @@ QTextOption wrapOption()
     return option;
 }
 
-// Draws up to maxLines wrapped lines; the last one ends in "…" when text is left over.
-void drawWrapped(QPainter *painter, const QFont &font, const QString &text, const QRectF &rect, int maxLines,
-                 int lineStep)
+// Up to maxLines wrapped lines of the text; the last one ends in "…" when text is left over.
+QStringList wrappedLines(const QFont &font, const QString &text, qreal width, int maxLines)
 {
+    QStringList lines;
     if (text.isEmpty() || maxLines <= 0)
-        return;
+        return lines;
     const QString laidOut = layoutText(text);
     const QFontMetricsF metrics(font);
-    painter->setFont(font);
     QTextLayout layout(laidOut, font);
     layout.setTextOption(wrapOption());
     layout.beginLayout();
-    qreal y = rect.top() + metrics.ascent();
     for (int lineNumber = 0; lineNumber < maxLines; ++lineNumber) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
+        line.setLineWidth(width);
         const qsizetype end = line.textStart() + line.textLength();
         QString shown;
         if (lineNumber == maxLines - 1 && end < laidOut.size()) {
             QString rest = laidOut.mid(line.textStart());
             rest.replace(QChar::LineSeparator, u' ');
-            shown = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+            shown = metrics.elidedText(rest, Qt::ElideRight, width);
         } else {
             shown = laidOut.mid(line.textStart(), line.textLength());
             if (shown.endsWith(QChar::LineSeparator))
                 shown.chop(1);
         }
-        painter->drawText(QPointF(rect.left(), y), shown);
-        y += lineStep;
+        lines.append(shown);
     }
     layout.endLayout();
+    return lines;
 }
 
 void drawSymbol(QPainter *painter, const QRectF &target, const QPixmap &pixmap)
@@ -176,6 +174,7 @@ bool TaskSummaryPainter::setBaseFont(const QFont &base) const
     for (auto &advances : m_advances)
         advances.clear();
     m_wrapped.clear();
+    m_wrappedLines.clear();
     m_lines.clear();
     return true;
 }
@@ -299,10 +298,23 @@ void TaskSummaryPainter::drawLine(QPainter *painter, FontRole role, const QStrin
 void TaskSummaryPainter::drawText(QPainter *painter, FontRole role, const QString &text, const QRectF &rect, int lines,
                                   int lineStep) const
 {
-    if (lines == 1 && !hasLineBreaks(text))
+    if (lines == 1 && !hasLineBreaks(text)) {
         drawLine(painter, role, text, rect.topLeft());
-    else
-        drawWrapped(painter, font(role), text, rect, lines, lineStep);
+        return;
+    }
+    // Wrapped texts are broken into lines once per width; repainting draws the kept lines.
+    const TextKey key{text, int(role) * 16 + lines, qFloor(rect.width())};
+    auto found = m_wrappedLines.constFind(key);
+    if (found == m_wrappedLines.cend()) {
+        if (m_wrappedLines.size() > 4096)
+            m_wrappedLines.clear();
+        found = m_wrappedLines.insert(key, wrappedLines(font(role), text, rect.width(), lines));
+    }
+    qreal y = rect.top();
+    for (const QString &line : *found) {
+        drawLine(painter, role, line, QPointF(rect.left(), y));
+        y += lineStep;
+    }
 }
 
 QPixmap TaskSummaryPainter::symbol(const char16_t *name, const QColor &color, int size, qreal ratio) const

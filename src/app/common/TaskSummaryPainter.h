@@ -136,6 +136,7 @@ private:
     mutable std::array<qreal, measuredCharacters> m_characterAdvances[fontRoles];
     mutable QHash<QString, qreal> m_advances[fontRoles];
     mutable QHash<TextKey, int> m_wrapped;
+    mutable QHash<TextKey, QStringList> m_wrappedLines;
     mutable QHash<TextKey, QStaticText> m_lines;
     mutable QHash<SymbolKey, QPixmap> m_symbols;
 };
