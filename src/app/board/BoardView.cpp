@@ -129,16 +129,17 @@ void BoardDragHint::hideNow()
         Q_EMIT hidden();
 }
 
-QSize BoardDragHint::contentSize(int maxWidth) const
+QSize BoardDragHint::contentSize(int maxWidth)
 {
     const QFontMetrics metrics(font());
     const int icon = metrics.height();
     const int textWidth = qMax(1, maxWidth - 2 * hintPaddingX - icon - hintSymbolSpacing);
-    const QStringList lines = wrappedLines(m_text, font(), textWidth, hintMaxLines);
+    // Broken into lines here, once: the box is sized to them and paints them as they are.
+    m_lines = wrappedLines(m_text, font(), textWidth, hintMaxLines);
     int widest = 0;
-    for (const QString &line : lines)
+    for (const QString &line : std::as_const(m_lines))
         widest = qMax(widest, metrics.horizontalAdvance(line));
-    const int height = qMax(icon, int(lines.size()) * metrics.lineSpacing());
+    const int height = qMax(icon, int(m_lines.size()) * metrics.lineSpacing());
     return QSize(2 * hintPaddingX + icon + hintSymbolSpacing + widest, 2 * hintPaddingY + height);
 }
 
@@ -178,7 +179,7 @@ void BoardDragHint::paintEvent(QPaintEvent *)
     const int icon = metrics.height();
     const QRect content = box.toRect().adjusted(hintPaddingX, hintPaddingY, -hintPaddingX, -hintPaddingY);
     const int textWidth = qMax(1, content.width() - icon - hintSymbolSpacing);
-    const QStringList lines = wrappedLines(m_text, font(), textWidth, hintMaxLines);
+    const QStringList &lines = m_lines;
     const int textHeight = int(lines.size()) * metrics.lineSpacing();
     const int top = content.top() + (content.height() - textHeight) / 2;
     const QRect iconRect(content.left(), top + (metrics.lineSpacing() - icon) / 2, icon, icon);
@@ -187,7 +188,7 @@ void BoardDragHint::paintEvent(QPaintEvent *)
     int y = top;
     for (const QString &line : lines) {
         painter.drawText(QRect(iconRect.right() + 1 + hintSymbolSpacing, y, textWidth, metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter, line);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, line);
         y += metrics.lineSpacing();
     }
 }

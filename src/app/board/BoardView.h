@@ -52,9 +52,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QSize contentSize(int maxWidth) const;
+    QSize contentSize(int maxWidth);
 
     QString m_text;
+    QStringList m_lines;
     qreal m_opacity = 1;
     QVariantAnimation *m_fade;
 };
