@@ -119,7 +119,8 @@ void BM_BoardFirstPaint(benchmark::State &state)
 
 // One card dragged from Ready to Done and back, alternately, through the executor. The
 // iteration time is the view's share: from the presentation's change to the board painted.
-// `total_ms` adds the save and the presentation's rebuild.
+// `update_ms`: the board's own update before the paint; `total_ms` adds the save and the
+// presentation's rebuild.
 void BM_BoardMove(benchmark::State &state)
 {
     BoardWindow board(state.range(0));
@@ -137,7 +138,6 @@ void BM_BoardMove(benchmark::State &state)
     }
     double total = 0;
     double handler = 0;
-    double layout = 0;
     bool toDone = true;
     for (auto _ : state) {
         const TaskItem task = *board.store->currentOrEmpty().graph.task(*moving);
@@ -147,9 +147,7 @@ void BM_BoardMove(benchmark::State &state)
         const bool moved = LumoActions(*board.store, *board.ui, board.environment)
                                .moveOnBoard(drag, toDone ? TaskStatus::done : TaskStatus::ready);
         const qint64 beforeSettle = board.changeArrived.nsecsElapsed();
-        QCoreApplication::processEvents();
-        layout += double(board.changeArrived.nsecsElapsed() - beforeSettle) / 1e6;
-        QCoreApplication::processEvents();
+        board.settle();
         const qint64 view = board.changeArrived.nsecsElapsed();
         handler += double(beforeSettle) / 1e6;
         total += double(whole.nsecsElapsed()) / 1e6;
@@ -163,7 +161,6 @@ void BM_BoardMove(benchmark::State &state)
     }
     state.counters["total_ms"] = total / double(std::max<int64_t>(1, state.iterations()));
     state.counters["update_ms"] = handler / double(std::max<int64_t>(1, state.iterations()));
-    state.counters["layout_ms"] = layout / double(std::max<int64_t>(1, state.iterations()));
 }
 
 // Scrolling the fullest column one page down (wrapping at the end), with the paint.
