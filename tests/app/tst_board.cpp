@@ -286,6 +286,19 @@ private Q_SLOTS:
         QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(6));
     }
 
+    void toolTips_nameTitleAndRelations()
+    {
+        BoardFixture f;
+        BoardCardList *list = f.listOf(5);
+        const TaskSummaryPainter::Geometry geometry = list->summaryGeometry(5);
+        QCOMPARE(list->toolTipAt(geometry.title.center().toPoint()), QStringLiteral("Install Cabinets"));
+        QCOMPARE(list->toolTipAt(geometry.waitingFor.center().toPoint()),
+                 QStringLiteral("Waiting for: Remove Old Cabinets"));
+        QCOMPARE(list->toolTipAt(geometry.requiredBy.center().toPoint()),
+                 QStringLiteral("Required by: Clean the Kitchen"));
+        QCOMPARE(list->toolTipAt(geometry.checkbox.center().toPoint()), QString());
+    }
+
     void returnKey_data()
     {
         QTest::addColumn<int>("key");

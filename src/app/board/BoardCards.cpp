@@ -2,12 +2,14 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWindow>
 
 #include <cmath>
@@ -699,6 +701,44 @@ TaskSummaryPainter::Geometry BoardCardList::summaryGeometry(TaskID id) const
     if (row < 0)
         return {};
     return m_delegate->summaryGeometry(m_model->index(row));
+}
+
+QString BoardCardList::toolTipAt(const QPoint &viewportPosition) const
+{
+    const std::optional<TaskID> id = cardAt(viewportPosition);
+    if (!id)
+        return {};
+    const BoardCard &shown = m_model->card(m_model->rowOf(*id));
+    // A tooltip shows a long text whole, within reason.
+    constexpr int lines = 16;
+    constexpr qreal width = 600;
+    switch (summaryGeometry(*id).partAt(viewportPosition)) {
+    case TaskSummaryPainter::Part::title:
+        return TaskSummaryPainter::shownText(shown.task.title, lines, width);
+    case TaskSummaryPainter::Part::waitingFor:
+        return TaskSummaryPainter::shownText(shown.waitingFor, lines, width);
+    case TaskSummaryPainter::Part::requiredBy:
+        return TaskSummaryPainter::shownText(shown.requiredBy, lines, width);
+    case TaskSummaryPainter::Part::none:
+    case TaskSummaryPainter::Part::checkbox:
+    case TaskSummaryPainter::Part::note:
+        break;
+    }
+    return {};
+}
+
+bool BoardCardList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void BoardCardList::updateCard(TaskID id)

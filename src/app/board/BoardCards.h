@@ -137,9 +137,12 @@ public:
     QRect checkboxRect(TaskID id) const;
     TaskSummaryPainter::Geometry summaryGeometry(TaskID id) const;
     void updateCard(TaskID id);
+    // The title, or a relation line, under a viewport position; empty elsewhere.
+    QString toolTipAt(const QPoint &viewportPosition) const;
     QAccessibleInterface *accessibleCard(int row);
 
 protected:
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
