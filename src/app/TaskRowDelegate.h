@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/common/TaskSummaryPainter.h"
 #include "model/Presentation.h"
 
 #include <QHash>
 #include <QPixmap>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 
-#include <array>
 #include <optional>
 
 class QAbstractItemView;
@@ -16,9 +15,9 @@ namespace corvane {
 
 struct TaskListRow;
 
-// Draws the rows of the task list (handle, checkbox, title, note, relation lines and status label,
-// or a section heading) and measures them. Text measurements are cached by text, so refreshing or
-// reordering a long list re-measures nothing it has seen.
+// Draws the rows of the task list (handle, the task summary and status label, or a section
+// heading) and measures them. Heights are kept per task and order, so refreshing or reordering a
+// long list re-measures nothing it has seen.
 class TaskRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -49,43 +48,11 @@ public:
     QPixmap rowPixmap(const QModelIndex &index, qreal devicePixelRatio) const;
 
 private:
-    enum FontRole { titleFont, struckTitleFont, noteFont, captionFont, headingFont, countFont, fontRoles };
-    // Advances of single characters, for the scripts measured without shaping.
-    static constexpr int measuredCharacters = 0x250 + 0x70;
-    struct Style {
-        QFont base;
-        QFont fonts[fontRoles];
-        int titleLine = 0;
-        int noteLine = 0;
-        int captionLine = 0;
-        int headingLine = 0;
-        int checkbox = 0;
-        int icon = 0;
-        qreal labelWidth[4] = {};
-    };
     struct Geometry {
         qreal height = 0;
         QRectF handle;
-        QRectF checkbox;
         QRectF label;
-        QRectF title;
-        QRectF note;
-        QRectF waitingFor;
-        QRectF requiredBy;
-        int titleLines = 0;
-        int noteLines = 0;
-        int waitingLines = 0;
-        int requiredLines = 0;
-    };
-    struct TextKey {
-        QString text;
-        int role = 0;
-        int width = 0;
-        bool operator==(const TextKey &) const = default;
-        friend size_t qHash(const TextKey &key, size_t seed = 0) noexcept
-        {
-            return qHashMulti(seed, key.text, key.role, key.width);
-        }
+        TaskSummaryPainter::Geometry summary;
     };
     // A task row's height in one order and what it was measured from.
     struct Height {
@@ -97,45 +64,20 @@ private:
         QString requiredBy;
         int height = 0;
     };
-    struct SymbolKey {
-        const void *name = nullptr;
-        QRgb color = 0;
-        int size = 0;
-        qreal ratio = 1;
-        bool operator==(const SymbolKey &) const = default;
-        friend size_t qHash(const SymbolKey &key, size_t seed = 0) noexcept
-        {
-            return qHashMulti(seed, key.name, key.color, key.size, key.ratio);
-        }
-    };
 
-    const Style &style() const;
+    const TaskSummaryPainter &style() const;
     int viewWidth() const;
     const TaskListRow *rowAt(const QModelIndex &index) const;
     Geometry geometry(const TaskListRow &row, TaskListOrder order, qreal width) const;
     Geometry geometry(const QModelIndex &index) const;
-    int lineCount(FontRole role, const QString &text, qreal width, int maxLines) const;
-    // A quick upper bound of the text's width from per-character advances; -1 when the text
-    // needs shaping to be measured.
-    qreal estimatedAdvance(FontRole role, const QString &text) const;
-    qreal advance(FontRole role, const QString &text) const;
-    const QFont &font(FontRole role) const { return m_style.fonts[role]; }
-    void drawText(QPainter *painter, FontRole role, const QString &text, const QRectF &rect, int lines,
-                  int lineStep) const;
-    void drawLine(QPainter *painter, FontRole role, const QString &text, const QPointF &topLeft) const;
-    QPixmap symbol(const char16_t *name, const QColor &color, int size, qreal ratio) const;
     void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                   const TaskListRow &row) const;
     void paintHeading(QPainter *painter, const QStyleOptionViewItem &option, const TaskListRow &row) const;
 
     QAbstractItemView *m_view;
     std::optional<TaskID> m_linkedHighlight;
-    mutable Style m_style;
-    mutable std::array<qreal, measuredCharacters> m_characterAdvances[fontRoles];
-    mutable QHash<QString, qreal> m_advances[fontRoles];
-    mutable QHash<TextKey, int> m_wrapped;
-    mutable QHash<TextKey, QStaticText> m_lines;
-    mutable QHash<SymbolKey, QPixmap> m_symbols;
+    TaskSummaryPainter m_summary;
+    mutable qreal m_labelWidth[4] = {};
     mutable QHash<std::pair<TaskID, int>, Height> m_heights;
 };
 

@@ -4,6 +4,7 @@
 #include "app/TaskListModel.h"
 #include "app/TaskRowDelegate.h"
 #include "app/TaskViews.h"
+#include "app/common/TaskSummaryPainter.h"
 #include "documents/ProjectFiles.h"
 
 #include <QAbstractButton>
@@ -736,6 +737,52 @@ private Q_SLOTS:
         const QFontMetrics note(f.list()->font());
         QVERIFY(f.delegate()->partRect(f.indexOf(7), TaskRowDelegate::Part::note).height() < 3 * note.height());
         QCOMPARE(f.delegate()->toolTip(f.indexOf(7), TaskRowDelegate::Part::title), words);
+    }
+
+    void shownText_measuresOnlyWhatTheLinesCanShow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString words = QStringLiteral("Sand and paint the walls ");
+        QTest::newRow("short text") << words << false;
+        QTest::newRow("10 MB of words") << words.repeated(10 * 1024 * 1024 / words.size()) << true;
+        QTest::newRow("10 MB of line breaks") << QString(10 * 1024 * 1024, u'\n') << true;
+        QTest::newRow("10 MB of combining marks") << u'a' + QString(10 * 1024 * 1024, QChar(0x0301)) << true;
+        // A surrogate pair on the cut stays whole.
+        QTest::newRow("emoji") << u'a' + QStringLiteral("\U0001F680").repeated(1024 * 1024) << true;
+    }
+
+    void shownText_measuresOnlyWhatTheLinesCanShow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        constexpr int lines = 2;
+        constexpr qreal width = 400;
+        const QString shown = TaskSummaryPainter::shownText(text, lines, width);
+        if (!cut) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        // Far more than two lines of 400 pixels hold, and nowhere near the whole text.
+        QVERIFY(shown.size() > lines * width);
+        QVERIFY(shown.size() <= 2 * lines * width);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        const QString kept = shown.chopped(1);
+        QVERIFY(text.startsWith(kept));
+        QVERIFY(!kept.back().isHighSurrogate());
+    }
+
+    void hugeNote_rowShowsTwoLines()
+    {
+        ListFixture f;
+        const QString note = QStringLiteral("Measure twice and cut once. ").repeated(10 * 1024 * 1024 / 28);
+        f.store.updateTask(4, QStringLiteral("Edit Task"), [&](TaskItem &task) { task.note = note; });
+        QCOMPARE(f.model()->row(f.model()->rowOf(4)).task.note, std::optional<QString>(note));
+        const QFontMetrics metrics(f.list()->font());
+        const int noteHeight = f.delegate()->partRect(f.indexOf(4), TaskRowDelegate::Part::note).height();
+        QVERIFY(noteHeight > metrics.height());
+        QVERIFY(noteHeight < 3 * metrics.height());
+        f.screenshot(QStringLiteral("list-huge-note"));
     }
 
     void screenshots()

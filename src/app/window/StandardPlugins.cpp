@@ -1,3 +1,4 @@
+#include "app/board/BoardView.h"
 #include "app/inspector/TaskInspector.h"
 #include "app/palette/PalettePanel.h"
 #include "app/window/WindowPlugins.h"
@@ -10,6 +11,10 @@ namespace corvane {
 WindowPlugins WindowPlugins::standard()
 {
     WindowPlugins plugins;
+    plugins.boardPage = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                           WindowPresentation &presentation, QWidget *parent) -> QWidget * {
+        return new BoardView(store, ui, environment, presentation, parent);
+    };
     plugins.inspector = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
                            WindowPresentation &presentation, QWidget *parent) -> QWidget * {
         return new TaskInspector(store, ui, environment, presentation, parent);

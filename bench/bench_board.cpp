@@ -1,0 +1,223 @@
+#include "BenchGraphs.h"
+#include "app/TaskViews.h"
+#include "app/board/BoardCards.h"
+#include "app/board/BoardColumn.h"
+#include "app/board/BoardView.h"
+#include "commands/LumoActions.h"
+#include "commands/WindowPresentation.h"
+#include "documents/ProjectFiles.h"
+#include "workspace/Workspace.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+class QuietEnvironment : public ActionEnvironment {
+public:
+    void openSettings() override {}
+    void revealFile(const QUrl &) override {}
+    QObject *keyWindow() const override { return nullptr; }
+    bool keyWindowHasSheet() const override { return false; }
+    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+};
+
+// A project folder holding one project, a workspace on it and a shown window.
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<Workspace> store;
+    std::unique_ptr<WindowState> ui;
+    std::unique_ptr<WindowPresentation> presentation;
+    QuietEnvironment environment;
+    QUndoStack stack;
+    QWidget window;
+
+    explicit Window(const Project &project, Mode mode)
+    {
+        const QString folder = dir.filePath(QStringLiteral("Projects"));
+        QDir().mkpath(folder);
+        ProjectFiles::create(project, QUrl::fromLocalFile(folder));
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        FolderPreferences preferences(settings.get());
+        preferences.remember(LibraryLocation::custom, QUrl::fromLocalFile(folder));
+        store = std::make_unique<Workspace>(preferences);
+        store->setUndo(&stack);
+        store->selectProject(project.id);
+        ui = std::make_unique<WindowState>(settings.get());
+        ui->setMode(mode);
+        presentation = std::make_unique<WindowPresentation>(*store, *ui);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1200, 800);
+        window.show();
+    }
+};
+
+struct BoardWindow : Window {
+    BoardView *board = nullptr;
+    // When the window's presentation last reported a change: connected before the board, so it
+    // runs first.
+    QElapsedTimer changeArrived;
+
+    explicit BoardWindow(qsizetype count) : Window(bench::makeProject(count), Mode::board)
+    {
+        QObject::connect(presentation.get(), &WindowPresentation::changed, presentation.get(),
+                         [this] { changeArrived.start(); });
+        build();
+    }
+
+    void build()
+    {
+        delete board;
+        board = new BoardView(*store, *ui, environment, *presentation, &window);
+        window.layout()->addWidget(board);
+        board->show();
+        settle();
+    }
+
+    // What a frame costs: the posted relayouts and the paint of what they changed, as the event
+    // loop does them (a second pass picks up the paint a relayout asked for).
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    BoardColumn *fullestColumn() const
+    {
+        BoardColumn *fullest = board->columns().first();
+        for (BoardColumn *column : board->columns()) {
+            if (column->cardModel()->rowCount() > fullest->cardModel()->rowCount())
+                fullest = column;
+        }
+        return fullest;
+    }
+};
+
+// A new Board for a project (the window builds one when it shows the Board), to its first paint.
+void BM_BoardFirstPaint(benchmark::State &state)
+{
+    BoardWindow board(state.range(0));
+    for (auto _ : state)
+        board.build();
+    QStringList counts;
+    for (BoardColumn *column : board.board->columns())
+        counts.append(QString::number(column->cardModel()->rowCount()));
+    state.SetLabel("cards per column " + counts.join(u'/').toStdString());
+}
+
+// One card dragged from Ready to Done and back, alternately, through the executor. The
+// iteration time is the view's share: from the presentation's change to the board painted.
+// `update_ms`: the board's own update before the paint; `total_ms` adds the save and the
+// presentation's rebuild.
+void BM_BoardMove(benchmark::State &state)
+{
+    BoardWindow board(state.range(0));
+    const TaskPresentation &presentation = board.presentation->current();
+    std::optional<TaskID> moving;
+    for (const TaskItem &task : presentation.graph().tasks) {
+        if (presentation.status(task) == TaskStatus::ready) {
+            moving = task.id;
+            break;
+        }
+    }
+    if (!moving) {
+        state.SkipWithError("no Ready task to move");
+        return;
+    }
+    double total = 0;
+    double handler = 0;
+    bool toDone = true;
+    for (auto _ : state) {
+        const TaskItem task = *board.store->currentOrEmpty().graph.task(*moving);
+        const BoardDrag drag{board.store->currentOrEmpty().id, board.store->fileURL(), task, QUuid::createUuid()};
+        QElapsedTimer whole;
+        whole.start();
+        const bool moved = LumoActions(*board.store, *board.ui, board.environment)
+                               .moveOnBoard(drag, toDone ? TaskStatus::done : TaskStatus::ready);
+        const qint64 beforeSettle = board.changeArrived.nsecsElapsed();
+        board.settle();
+        const qint64 view = board.changeArrived.nsecsElapsed();
+        handler += double(beforeSettle) / 1e6;
+        total += double(whole.nsecsElapsed()) / 1e6;
+        if (!moved ||
+            board.board->column(toDone ? TaskStatus::done : TaskStatus::ready)->cardModel()->rowOf(*moving) < 0) {
+            state.SkipWithError("the move was refused or did not reach the view");
+            return;
+        }
+        state.SetIterationTime(double(view) / 1e9);
+        toDone = !toDone;
+    }
+    state.counters["total_ms"] = total / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["update_ms"] = handler / double(std::max<int64_t>(1, state.iterations()));
+}
+
+// Scrolling the fullest column one page down (wrapping at the end), with the paint.
+void BM_BoardScrollPage(benchmark::State &state)
+{
+    BoardWindow board(state.range(0));
+    BoardColumn *column = board.fullestColumn();
+    QScrollBar *bar = column->cardList()->verticalScrollBar();
+    if (bar->maximum() <= 0) {
+        state.SkipWithError("the column does not scroll");
+        return;
+    }
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        board.settle();
+    }
+    state.SetLabel(text(column->status()).toStdString() + ", " + std::to_string(column->cardModel()->rowCount()) +
+                   " cards");
+}
+
+// The List re-laid out at another width (every row measured again) with one task's note 10 MB
+// long, to the paint.
+void BM_ListHugeNoteLayout(benchmark::State &state)
+{
+    Project project = bench::makeProject(100);
+    const QString words = QStringLiteral("Measure twice and cut once. ");
+    project.graph.tasks[1].note = words.repeated(qsizetype(state.range(0)) * 1024 * 1024 / words.size());
+    Window list(project, Mode::list);
+    auto *views = new TaskViews(*list.store, *list.ui, list.environment, &list.window);
+    list.window.layout()->addWidget(views);
+    views->show();
+    QCoreApplication::processEvents();
+    bool wide = false;
+    for (auto _ : state) {
+        list.window.resize(wide ? 1200 : 1100, 800);
+        QCoreApplication::processEvents();
+        views->listView()->viewport()->repaint();
+        wide = !wide;
+    }
+    if (views->listModel()->rowCount() != 100)
+        state.SkipWithError("the list does not show the project");
+}
+
+} // namespace
+
+BENCHMARK(BM_BoardFirstPaint)->Arg(1000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardMove)->Arg(1000)->Arg(10000)->ArgName("tasks")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardScrollPage)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListHugeNoteLayout)->Arg(10)->ArgName("note_MB")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
