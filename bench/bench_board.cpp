@@ -29,7 +29,7 @@ public:
     void revealFile(const QUrl &) override {}
     QObject *keyWindow() const override { return nullptr; }
     bool keyWindowHasSheet() const override { return false; }
-    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+    CommandPaletteController *makePalette() override { return nullptr; }
 };
 
 // A project folder holding one project, a workspace on it and a shown window.

@@ -63,7 +63,7 @@ struct PaletteWindow {
         window.setCentralWidget(new QWidget);
         window.resize(1100, 760);
         panel = new PalettePanel(*settings, &window);
-        ui->setPalette(std::make_unique<PalettePanelController>(panel));
+        ui->setPalette(&panel->controller(), panel);
         environment.window = &window;
         paletteAction = new QAction(&window);
         paletteAction->setShortcut(*shortcut(LumoCommand::palette));

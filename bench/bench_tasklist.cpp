@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -176,8 +177,12 @@ void BM_WindowCheckboxClick(benchmark::State &state)
         if (w.store().currentOrEmpty().graph.task(id)->done == before || w.store().error())
             failed = true;
     };
+    // The floor saves the bytes of the file as it stands: the same size a click writes.
+    QByteArray bytes;
+    if (QFile file(w.store().fileURL(projectID).toLocalFile()); file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
     auto floor = [&] {
-        if (!bench::saveFloor(w.folder.folder, w.store().fileBytes(projectID)))
+        if (bytes.isEmpty() || !bench::saveFloor(w.folder.folder, bytes))
             failed = true;
     };
     bench::runPaired(state, floor, click);
