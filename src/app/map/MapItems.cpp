@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -100,6 +102,53 @@ QString tr(const char *text)
     return QCoreApplication::translate("corvane::TaskMap", text);
 }
 
+// The polyline moved sideways by `distance` (to the left of its direction of travel).
+QPolygonF offsetPolyline(const QPolygonF &points, qreal distance)
+{
+    if (distance == 0)
+        return points;
+    auto normal = [&](qsizetype i) {
+        const QPointF d = points[i + 1] - points[i];
+        const qreal length = std::hypot(d.x(), d.y());
+        return length > 0 ? QPointF(d.y() / length, -d.x() / length) : QPointF();
+    };
+    QPolygonF moved;
+    moved.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QPointF n = i == 0 ? normal(0) : i == points.size() - 1 ? normal(i - 1) : normal(i - 1) + normal(i);
+        const qreal length = std::hypot(n.x(), n.y());
+        if (length > 0)
+            n /= length;
+        moved.append(points[i] + n * distance);
+    }
+    return moved;
+}
+
+// The part of the segment a→b inside the rectangle (Liang–Barsky), if any.
+std::optional<std::pair<QPointF, QPointF>> clipSegment(const QPointF &a, const QPointF &b, const QRectF &rect)
+{
+    const QPointF d = b - a;
+    qreal enter = 0;
+    qreal leave = 1;
+    const qreal p[] = {-d.x(), d.x(), -d.y(), d.y()};
+    const qreal q[] = {a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(), rect.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const qreal t = q[i] / p[i];
+        if (p[i] < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave)
+            return std::nullopt;
+    }
+    return std::pair(enter > 0 ? a + d * enter : a, leave < 1 ? a + d * leave : b);
+}
+
 } // namespace
 
 MapStyle::MapStyle(const QPalette &source) : palette(source)
@@ -122,6 +171,7 @@ MapStyle::MapStyle(const QPalette &source) : palette(source)
     shadowExtent = 6;
     shadowMargin = std::ceil(MapMetrics::cornerRadius + shadowExtent);
     shadow = renderShadow(shadowExtent);
+    cardChrome = {renderChrome(false), renderChrome(true)};
     gridTile = renderGridTile(withAlpha(palette.color(QPalette::WindowText), 0.13));
 
     for (TaskStatus status : allTaskStatuses) {
@@ -130,6 +180,34 @@ MapStyle::MapStyle(const QPalette &source) : palette(source)
         statusColors[size_t(status)] = color;
         statusIcons[size_t(status)] = Symbols::icon(style.symbol, color).pixmap(QSize(13, 13));
     }
+}
+
+QPixmap MapStyle::renderChrome(bool highlighted) const
+{
+    const QRectF card(QPointF(), MapMetrics::cardSize);
+    const int extent = int(shadowExtent);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QSize size(int(card.width()) + 2 * extent, int(card.height()) + 2 * extent + 2);
+    QPixmap chrome(size * ratio);
+    chrome.setDevicePixelRatio(ratio);
+    chrome.fill(Qt::transparent);
+    QPainter painter(&chrome);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(extent, extent);
+    const int margin = int(shadowMargin);
+    qDrawBorderPixmap(&painter, card.toRect().adjusted(-extent, -extent + 2, extent, extent + 2),
+                      QMargins(margin, margin, margin, margin), shadow);
+    const qreal radius = MapMetrics::cornerRadius;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cardBackground);
+    painter.drawRoundedRect(card, radius, radius);
+    // Borders are drawn inside the edge.
+    const qreal width = highlighted ? 2 : 1;
+    const QRectF inner = card.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setPen(QPen(highlighted ? accent : border, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(inner, radius - width / 2, radius - width / 2);
+    return chrome;
 }
 
 QColor MapStyle::taskAccent(const TaskAccent &value) const
@@ -166,7 +244,8 @@ QRectF MapCardItem::checkboxRect() const
 {
     const qreal size = 14;
     const qreal left = MapMetrics::innerMargin;
-    const qreal top = MapMetrics::innerMargin + std::max<qreal>(0, (m_titleLineHeight - size) / 2);
+    const qreal lineHeight = QFontMetricsF(m_style->titleFont).lineSpacing();
+    const qreal top = MapMetrics::innerMargin + std::max<qreal>(0, (lineHeight - size) / 2);
     return QRectF(left, top, size, size);
 }
 
@@ -184,7 +263,7 @@ bool MapCardItem::setContent(const TaskItem &task, TaskStatus status)
     m_accentValue = task.accent();
     m_accent = m_style->taskAccent(m_accentValue);
     m_handle->setColor(m_accent);
-    layoutText();
+    m_layoutPending = true;
     update();
     return true;
 }
@@ -196,12 +275,13 @@ void MapCardItem::setStyle(const MapStyle *style)
     m_handle->setStyle(style);
     m_handle->setColor(m_accent);
     prepareGeometryChange();
-    layoutText();
+    m_layoutPending = true;
     update();
 }
 
 void MapCardItem::layoutText()
 {
+    m_layoutPending = false;
     const qreal width = MapMetrics::cardSize.width() - 2 * MapMetrics::innerMargin - 14 - MapMetrics::titleGap;
     const QFont &titleFont = m_style->titleFont;
     const QFontMetricsF metrics(titleFont);
@@ -275,29 +355,16 @@ void MapCardItem::setVertical(bool vertical)
 void MapCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     ++m_paints;
+    if (m_layoutPending)
+        layoutText();
     const MapStyle &style = *m_style;
     const QRectF card(QPointF(), MapMetrics::cardSize);
-    const qreal radius = MapMetrics::cornerRadius;
     painter->setRenderHint(QPainter::Antialiasing);
 
     if (m_linkedHighlight)
         LinkedTaskHighlight{MapMetrics::linkedHighlightRadius}.paint(*painter, card.adjusted(-4, -4, 4, 4),
                                                                      style.palette);
-    const int extent = int(style.shadowExtent);
-    const int margin = int(style.shadowMargin);
-    qDrawBorderPixmap(painter, card.toRect().adjusted(-extent, -extent + 2, extent, extent + 2),
-                      QMargins(margin, margin, margin, margin), style.shadow);
-
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(style.cardBackground);
-    painter->drawRoundedRect(card, radius, radius);
-
-    // Borders are drawn inside the edge.
-    const qreal borderWidth = m_highlighted ? 2 : 1;
-    const QRectF inner = card.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    painter->setPen(QPen(m_highlighted ? style.accent : style.border, borderWidth));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(inner, radius - borderWidth / 2, radius - borderWidth / 2);
+    painter->drawPixmap(QPointF(-style.shadowExtent, -style.shadowExtent), style.cardChrome[m_highlighted ? 1 : 0]);
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(m_accent);
@@ -418,14 +485,19 @@ void MapHandleItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
 MapArrowItem::MapArrowItem(const Dependency &link) : m_link(link)
 {
     setZValue(-1);
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
 }
 
 void MapArrowItem::setArrow(const ArrowShape &shape)
 {
+    // A long arrow's repaint spreads over much of the view: skip it when nothing moved.
+    if (shape.vertical == m_shape.vertical && shape.head == m_shape.head && shape.curve == m_shape.curve)
+        return;
     const QRectF bounds = shape.bounds();
     if (bounds != m_bounds)
         prepareGeometryChange();
     m_shape = shape;
+    m_points = shape.curve.toSubpathPolygons().value(0);
     m_bounds = bounds;
     update();
 }
@@ -438,15 +510,55 @@ void MapArrowItem::setColor(const QColor &color)
     update();
 }
 
-void MapArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void MapArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(m_color, MapMetrics::arrowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // The raster engine's antialiased wide strokes cost about a millisecond per few hundred
+    // pixels of a slanted line, and a map shows hundreds of arrows. Its one-pixel (cosmetic)
+    // lines are some twenty times faster, so the stroke is laid from parallel one-pixel lines,
+    // as many as the device needs to cover its width without a gap.
+    const qreal scale =
+        std::max<qreal>(1, std::hypot(painter->deviceTransform().m11(), painter->deviceTransform().m12()));
+    const qreal deviceWidth = MapMetrics::arrowWidth * scale;
+    const int lines = std::max(2, int(std::ceil(deviceWidth)));
+    const qreal spacing = (deviceWidth - 1) / (lines - 1) / scale;
+    QPen pen(m_color, 1);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_shape.curve);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_color);
-    painter->drawPolygon(m_shape.head);
+    auto drawRun = [&](const QPolygonF &run) {
+        if (run.size() < 2)
+            return;
+        for (int line = 0; line < lines; ++line)
+            painter->drawPolyline(offsetPolyline(run, (line - (lines - 1) / 2.0) * spacing));
+    };
+    // A line is rasterized over its whole length even where it is clipped away: cut long arrows
+    // to the exposed part first.
+    const QRectF exposed = option->exposedRect.adjusted(-4, -4, 4, 4);
+    if (exposed.contains(m_bounds)) {
+        drawRun(m_points);
+    } else {
+        QPolygonF run;
+        for (qsizetype i = 1; i < m_points.size(); ++i) {
+            const std::optional<std::pair<QPointF, QPointF>> piece = clipSegment(m_points[i - 1], m_points[i], exposed);
+            if (!piece) {
+                drawRun(run);
+                run.clear();
+                continue;
+            }
+            if (run.isEmpty() || run.last() != piece->first) {
+                drawRun(run);
+                run = {piece->first};
+            }
+            run.append(piece->second);
+        }
+        drawRun(run);
+    }
+    if (m_shape.head.boundingRect().intersects(exposed)) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_color);
+        painter->drawPolygon(m_shape.head);
+    }
 }
 
 MapLinkItem::MapLinkItem()

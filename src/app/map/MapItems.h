@@ -33,12 +33,18 @@ struct MapStyle {
     QPixmap shadow;
     qreal shadowMargin = 0;
     qreal shadowExtent = 0;
+    // A card's shadow, background and border, plain and highlighted, drawn once and blitted by
+    // every card; its top-left corner sits at (-shadowExtent, -shadowExtent) of the card.
+    std::array<QPixmap, 2> cardChrome;
     // One grid cell with its dot, tiled across the canvas.
     QPixmap gridTile;
     std::array<QPixmap, 4> statusIcons;
     std::array<QColor, 4> statusColors;
 
     QColor taskAccent(const TaskAccent &accent) const;
+
+private:
+    QPixmap renderChrome(bool highlighted) const;
 };
 
 enum MapItemType { cardItemType = QGraphicsItem::UserType + 1, handleItemType, arrowItemType, linkItemType };
@@ -92,6 +98,8 @@ private:
     bool m_highlighted = false;
     bool m_linkedHighlight = false;
     QColor m_accent;
+    // Laid out on the first paint after a change: cards never shown cost no text layout.
+    bool m_layoutPending = true;
     QList<QStaticText> m_titleLines;
     qreal m_titleLineHeight = 0;
     QStaticText m_noteText;
@@ -144,6 +152,8 @@ public:
 private:
     Dependency m_link;
     ArrowShape m_shape;
+    // The curve flattened once, so a long arrow crossing the view strokes only what is exposed.
+    QPolygonF m_points;
     QRectF m_bounds;
     QColor m_color;
 };
