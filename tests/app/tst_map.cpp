@@ -269,6 +269,43 @@ private Q_SLOTS:
         QCOMPARE(f.map->card(3)->pos(), QPointF(264, 28));
     }
 
+    void escape_cancelsAGestureInProgress()
+    {
+        MapFixture f;
+        const Graph before = f.project().graph;
+        const int steps = f.stack.count();
+        const QPoint start = f.cardPoint(4);
+        f.drag(start, start + QPoint(80, 90), false);
+        QCOMPARE(f.map->movingTask(), std::optional<TaskID>(4));
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.map->movingTask(), std::optional<TaskID>());
+        QCOMPARE(f.map->card(4)->pos(), QPointF(264, 186));
+        f.release(start + QPoint(80, 90));
+
+        f.drag(f.handlePoint(3), f.cardPoint(4), false);
+        QCOMPARE(f.map->dropTarget(), std::optional<TaskID>(4));
+        f.key(Qt::Key_Escape);
+        QVERIFY(!f.map->linkItem()->isVisible());
+        QCOMPARE(f.map->dropTarget(), std::optional<TaskID>());
+        QVERIFY(!f.map->card(4)->highlighted());
+        f.release(f.cardPoint(4));
+        QCOMPARE(projectOnDisk(f.store).graph, before);
+        QCOMPARE(f.stack.count(), steps);
+    }
+
+    void keyboardContextMenu_isTheSelectedCardsMenu()
+    {
+        MapFixture f;
+        f.ui.setSelection(5);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), f.viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(f.viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        MapFixture::actionNamed(menu, QStringLiteral("Delete Task…"))->trigger();
+        menu->close();
+        QCOMPARE(f.ui.taskDeletion()->task.id, TaskID(5));
+    }
+
     void dragCard_lessThanFourPoints_isAClick()
     {
         MapFixture f;

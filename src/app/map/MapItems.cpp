@@ -274,7 +274,6 @@ void MapCardItem::setStyle(const MapStyle *style)
     m_accent = style->taskAccent(m_accentValue);
     m_handle->setStyle(style);
     m_handle->setColor(m_accent);
-    prepareGeometryChange();
     m_layoutPending = true;
     update();
 }

@@ -504,6 +504,13 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
             refreshArrowsOf(*id, false);
         }
         reveal(false);
+        // Screen readers follow the selected card while the map has the focus.
+        if (m_selected && hasFocus() && QAccessible::isActive()) {
+            if (QAccessibleInterface *card = accessibleCard(*m_selected)) {
+                QAccessibleEvent focus(card, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
     }
     if (fields & WindowState::Field::linkedHighlight && m_ui.linkedHighlight() != m_linkedHighlight) {
         const std::optional<TaskID> previous = m_linkedHighlight;
@@ -809,6 +816,12 @@ void TaskMap::leaveEvent(QEvent *event)
 void TaskMap::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    // Escape gives up a move or a link in progress: the card goes back, nothing is linked.
+    if (key == Qt::Key_Escape && m_gesture) {
+        endGesture();
+        event->accept();
+        return;
+    }
     const bool mapKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
                         key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!mapKey) {
@@ -884,15 +897,23 @@ void TaskMap::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
     if (m_gesture)
         return;
+    QMenu *menu = nullptr;
     QPoint viewPoint = event->pos();
-    if (event->reason() == QContextMenuEvent::Mouse)
+    if (event->reason() == QContextMenuEvent::Mouse) {
         m_cursor = mapToScene(viewPoint);
-    else
+        const MapCardItem *item = cardAt(m_cursor);
+        menu = item ? taskMenu(item->id()) : canvasMenu(m_cursor);
+    } else if (m_selected && m_cards.contains(*m_selected) && visibleRect().intersects(frame(*m_selected))) {
+        // From the keyboard: the selected card's menu, beside it.
+        const QRectF card = frame(*m_selected).intersected(visibleRect());
+        viewPoint = mapFromScene(card.center());
+        menu = taskMenu(*m_selected);
+    } else {
         viewPoint = mapFromScene(m_cursor);
-    const MapCardItem *item = cardAt(m_cursor);
-    QMenu *menu = item ? taskMenu(item->id()) : canvasMenu(m_cursor);
+        menu = canvasMenu(m_cursor);
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : viewport()->mapToGlobal(viewPoint));
+    menu->popup(viewport()->mapToGlobal(viewPoint));
 }
 
 // Geometry and palette
