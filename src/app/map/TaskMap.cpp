@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ bool TaskMap::reducesMotion()
     const QByteArray asked = qgetenv("CORVANE_REDUCE_MOTION");
     if (!asked.isEmpty())
         return asked != "0";
-    return !QApplication::isEffectEnabled(Qt::UI_General);
+    // Desktops that turn animations off tell the widget style, which then animates for 0 ms.
+    return QApplication::style()->styleHint(QStyle::SH_Widget_Animation_Duration) <= 0;
 }
 
 LumoActions TaskMap::actions() const

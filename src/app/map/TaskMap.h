@@ -38,8 +38,9 @@ public:
             QWidget *parent = nullptr);
     ~TaskMap() override;
 
-    // Whether opacity changes skip their fade: the desktop turned animations off (as Qt reports
-    // it), or CORVANE_REDUCE_MOTION is set to anything but 0.
+    // Whether opacity changes skip their fade: CORVANE_REDUCE_MOTION is set to anything but 0,
+    // or, without it, the widget style animates for no time at all (how desktops such as KDE
+    // pass on their "reduce animations" setting).
     static bool reducesMotion();
 
     MapCardItem *card(TaskID id) const { return m_cards.value(id); }
