@@ -72,6 +72,10 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
     setMouseTracking(true);
     setScene(m_scene);
     m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    // The depth Qt picks for tens of thousands of items (about 15) files every arrow that crosses
+    // the map into thousands of leaves: building the index took most of a second at 10,000 tasks.
+    // 256 leaves build in a tenth of that and answer a view's or a card's query as fast.
+    m_scene->setBspTreeDepth(8);
 
     m_linkItem = new MapLinkItem;
     m_linkItem->setVisible(false);
