@@ -752,7 +752,7 @@ private Q_SLOTS:
         // A drag repaints no card but the moved one, and not even that one after it started.
         before = paints();
         f.drag(f.cardPoint(1), f.cardPoint(1) + QPoint(30, 200), false);
-        QVERIFY(repainted(before).isEmpty() || repainted(before) == QSet<TaskID>{1});
+        QCOMPARE(repainted(before), QSet<TaskID>());
         f.release(f.cardPoint(1));
         QList<MapCardItem *> after;
         for (const TaskItem &task : f.project().graph.tasks)

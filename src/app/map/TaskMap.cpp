@@ -271,7 +271,7 @@ void TaskMap::presentationChanged(const PresentationChange &change)
     }
     if (m_gesture && !m_cards.contains(m_gesture->id))
         endGesture();
-    reveal(false);
+    reveal();
 }
 
 void TaskMap::syncAll()
@@ -309,7 +309,7 @@ void TaskMap::syncAll()
     }
     restackCards();
     updateSceneRect();
-    reveal(false);
+    reveal();
 }
 
 void TaskMap::addCard(const TaskItem &task)
@@ -509,7 +509,7 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
             refreshZ(*id);
             refreshArrowsOf(*id, false);
         }
-        reveal(false);
+        reveal();
         // Screen readers follow the selected card while the map has the focus.
         if (m_selected && hasFocus() && QAccessible::isActive()) {
             if (QAccessibleInterface *card = accessibleCard(*m_selected)) {
@@ -546,7 +546,7 @@ void TaskMap::applyStyle()
 
 // Scrolling
 
-void TaskMap::reveal(bool force)
+void TaskMap::reveal()
 {
     if (!isVisible())
         return;
@@ -555,7 +555,7 @@ void TaskMap::reveal(bool force)
         const MapNavigation withCard({{*m_selected, frame(*m_selected)}}, {}, visibleRect());
         revealable = withCard.revealableTask(m_selected, sceneRect().size());
     }
-    if (revealable == m_revealed && !force)
+    if (revealable == m_revealed)
         return;
     m_revealed = revealable;
     if (revealable)
@@ -928,7 +928,7 @@ void TaskMap::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     updateSceneRect();
-    reveal(false);
+    reveal();
 }
 
 void TaskMap::changeEvent(QEvent *event)

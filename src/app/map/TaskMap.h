@@ -122,7 +122,8 @@ private:
     void setHovered(std::optional<TaskID> id);
     void setDropTarget(std::optional<TaskID> id);
     void endGesture();
-    void reveal(bool force);
+    // Scrolls to the selected card when it newly became one that can be shown.
+    void reveal();
     void scrollToTask(TaskID id);
 
     Workspace &m_store;
