@@ -45,6 +45,7 @@ constexpr SymbolRow symbolTable[] = {
     {u"arrow.right", "go-next-symbolic", "go-next"},
     {u"pencil", "document-edit-symbolic", "document-edit"},
     {u"trash", "user-trash-symbolic", "user-trash"},
+    {u"link.badge.minus", "list-remove-symbolic", "list-remove"},
     {u"return", "mail-reply-sender-symbolic", "go-jump"},
     {u"arrow.up.arrow.down", "view-sort-ascending-symbolic", "view-sort-ascending"},
     {u"list.bullet", "view-list-symbolic", "view-list"},

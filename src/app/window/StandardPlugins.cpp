@@ -1,5 +1,6 @@
 #include "app/board/BoardView.h"
 #include "app/inspector/TaskInspector.h"
+#include "app/map/TaskMap.h"
 #include "app/palette/PalettePanel.h"
 #include "app/window/WindowPlugins.h"
 #include "commands/WindowState.h"
@@ -11,6 +12,10 @@ namespace corvane {
 WindowPlugins WindowPlugins::standard()
 {
     WindowPlugins plugins;
+    plugins.mapPage = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+                         WindowPresentation &presentation, QWidget *parent) -> QWidget * {
+        return new TaskMap(store, ui, environment, presentation, parent);
+    };
     plugins.boardPage = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
                            WindowPresentation &presentation, QWidget *parent) -> QWidget * {
         return new BoardView(store, ui, environment, presentation, parent);
