@@ -27,7 +27,7 @@ public:
     void revealFile(const QUrl &) override {}
     QObject *keyWindow() const override { return nullptr; }
     bool keyWindowHasSheet() const override { return false; }
-    std::unique_ptr<CommandPaletteController> makePalette() override { return nullptr; }
+    CommandPaletteController *makePalette() override { return nullptr; }
 };
 
 // A shown window with the Map of one project of `count` tasks (1.5 links per task), read from a

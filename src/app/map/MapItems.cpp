@@ -376,6 +376,12 @@ void MapCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
     checkbox.state = QStyle::State_Enabled | (m_done ? QStyle::State_On : QStyle::State_Off);
     checkbox.palette = style.palette;
     QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, painter, nullptr);
+    if (style.palette.color(QPalette::Window).lightness() < 128) {
+        // Styles outline a check box a shade darker than the window: lost on a dark card.
+        painter->setPen(QPen(style.secondaryText, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(checkbox.rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
 
     const qreal textLeft = MapMetrics::innerMargin + 14 + MapMetrics::titleGap;
     const QColor titleColor = m_done ? style.secondaryText : style.primaryText;
