@@ -160,6 +160,8 @@ void CorvaneApp::openFiles(const QStringList &paths)
     }
     if (m_window->isMinimized())
         m_window->showNormal();
+    else if (!m_window->isVisible())
+        m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }

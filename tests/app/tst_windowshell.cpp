@@ -440,8 +440,10 @@ private Q_SLOTS:
         QVERIFY(box->width() <= screen.width());
         // Every message is still there, to scroll through.
         QCOMPARE(box->detailedText().count(u'\n'), bad - 1);
-        QVERIFY(box->text().contains(QStringLiteral("4,993 more")) ||
-                box->text().contains(QStringLiteral("4993 more")));
+        const int rest = bad - (Alerts::shownLines - 1);
+        QVERIFY2(box->text().contains(QLocale().toString(rest) + QStringLiteral(" more")) ||
+                     box->text().contains(QString::number(rest) + QStringLiteral(" more")),
+                 qPrintable(box->text()));
         a.shoot(QStringLiteral("windowshell-many-files-alert"));
         {
             PaletteScope dark(darkPalette());
@@ -477,7 +479,7 @@ private Q_SLOTS:
         const QStringList shown = Alerts::shownText(many.join(u'\n')).split(u'\n');
         QCOMPARE(shown.size(), Alerts::shownLines);
         QCOMPARE(shown.first(), QStringLiteral("Line 0"));
-        QVERIFY(shown.last().contains(QStringLiteral("13 more")));
+        QVERIFY(shown.last().contains(QString::number(20 - Alerts::shownLines + 1) + QStringLiteral(" more")));
         const QString longLine(5000, u'x');
         QVERIFY(Alerts::shownText(longLine).size() < 400);
     }

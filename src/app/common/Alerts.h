@@ -16,7 +16,7 @@ public:
     // Narrower alerts cut their title and wrap a one-sentence message onto several lines.
     static constexpr int minimumWidth = 480;
     // Lines of a message shown as the alert's text; a longer one goes whole into the details.
-    static constexpr int shownLines = 8;
+    static constexpr int shownLines = 6;
     // Characters of one shown line; the details keep it whole.
     static constexpr int shownLineLength = 300;
 
