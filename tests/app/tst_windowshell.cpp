@@ -413,8 +413,14 @@ private Q_SLOTS:
         QVERIFY(box);
         QVERIFY2(box->width() >= Alerts::minimumWidth, qPrintable(QString::number(box->width())));
         a.shoot(QStringLiteral("windowshell-delete-confirmation"));
+        auto *destructive = box->findChild<QPushButton *>(QStringLiteral("confirmDestructive"));
+        QVERIFY(destructive);
+        QCOMPARE(destructive->palette().color(QPalette::ButtonText),
+                 namedColor(NamedColor::red, QApplication::palette()));
         {
             PaletteScope dark(darkPalette());
+            // The destructive red follows the palette, so it stays readable on a dark button.
+            QCOMPARE(destructive->palette().color(QPalette::ButtonText), namedColor(NamedColor::red, darkPalette()));
             a.shoot(QStringLiteral("windowshell-delete-confirmation-dark"));
         }
         box->button(QMessageBox::Cancel)->click();

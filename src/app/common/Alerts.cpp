@@ -1,5 +1,9 @@
 #include "app/common/Alerts.h"
 
+#include "app/Symbols.h"
+
+#include <QAbstractButton>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -7,6 +11,46 @@
 #include <algorithm>
 
 namespace corvane {
+
+namespace {
+
+class DestructiveTint : public QObject {
+public:
+    explicit DestructiveTint(QAbstractButton *button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        // Setting the colour changes the palette again; only a different colour is set.
+        const QColor red = namedColor(NamedColor::red, m_button->palette());
+        if (m_button->palette().color(QPalette::ButtonText) == red)
+            return;
+        QPalette tinted = m_button->palette();
+        tinted.setColor(QPalette::ButtonText, red);
+        m_button->setPalette(tinted);
+    }
+
+    QAbstractButton *m_button;
+};
+
+} // namespace
+
+void Alerts::setDestructive(QAbstractButton *button)
+{
+    new DestructiveTint(button);
+}
 
 void Alerts::setMinimumWidth(QMessageBox *box, int width)
 {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+class QAbstractButton;
 class QMessageBox;
 
 namespace corvane {
@@ -25,6 +26,9 @@ public:
     // Shows `message` as the box's text; a long one is shortened to its first lines and a count
     // of the rest, with the whole message in the box's scrollable details.
     static void setMessage(QMessageBox *box, const QString &message);
+    // Draws a button's text in the destructive red of the palette it is in, now and whenever the
+    // palette changes (light to dark and back).
+    static void setDestructive(QAbstractButton *button);
     // The text setMessage shows for `message` (the message itself when it is short).
     static QString shownText(const QString &message);
 };

@@ -123,9 +123,7 @@ void ModalPresenter::presentConfirmation()
     box->setInformativeText(message);
     QPushButton *destructive = box->addButton(confirm, QMessageBox::DestructiveRole);
     destructive->setObjectName(QStringLiteral("confirmDestructive"));
-    QPalette red = destructive->palette();
-    red.setColor(QPalette::ButtonText, namedColor(NamedColor::red, m_host->palette()));
-    destructive->setPalette(red);
+    Alerts::setDestructive(destructive);
     // Every confirmation can be dismissed without acting, by Cancel or Escape.
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
