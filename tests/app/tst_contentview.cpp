@@ -287,7 +287,8 @@ private Q_SLOTS:
         QVERIFY(!onDisk.graph.task(2));
         QCOMPARE(onDisk.graph.links.size(), 4);
         QCOMPARE(w.view->undoStack()->undoText(), QStringLiteral("Delete Task"));
-        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo Delete Task"));
+        QCOMPARE(CommandActions::plainText(w.view->findChild<QAction *>(QStringLiteral("undo"))->text()),
+                 QStringLiteral("Undo Delete Task"));
     }
 
     void cancelledDeletion_keepsTheTask()
@@ -517,7 +518,7 @@ private Q_SLOTS:
         QCOMPARE(onDisk().graph.tasks.last().title, QStringLiteral("Paint walls"));
         QVERIFY(field->hasFocus());
         QAction *undo = w.view->findChild<QAction *>(QStringLiteral("undo"));
-        QCOMPARE(undo->text(), QStringLiteral("Undo Add Task"));
+        QCOMPARE(CommandActions::plainText(undo->text()), QStringLiteral("Undo Add Task"));
         QVERIFY(undo->isEnabled());
 
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
@@ -536,7 +537,8 @@ private Q_SLOTS:
         QLineEdit *field = w.view->taskViews()->bar()->field();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("Half"));
-        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo"));
+        QCOMPARE(CommandActions::plainText(w.view->findChild<QAction *>(QStringLiteral("undo"))->text()),
+                 QStringLiteral("Undo"));
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(field->text().size() < 4);
         QCOMPARE(w.view->undoStack()->count(), 1);

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextEdit>
@@ -247,12 +248,19 @@ private Q_SLOTS:
         a.app->showSettings();
         CorvaneSettings &settings = a.app->settings();
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QSignalSpy closed(&a.view(), &ContentView::closed);
         a.view().findChild<QAction *>(QStringLiteral("quit"))->trigger();
+        // The entry point quits on this signal.
+        QCOMPARE(closed.size(), 1);
         QVERIFY(!a.view().isVisible());
         QVERIFY(!settings.isVisible());
         // Nothing is left on screen to keep the process alive for a later launch to forward to.
         for (QWidget *top : QApplication::topLevelWidgets())
             QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+
+        // Files that still reach the process bring the window back, never leave it hidden.
+        a.app->openFiles({});
+        QVERIFY(a.view().isVisible());
     }
 
     void deleteKeys_requestTheDeletion_data()
@@ -340,8 +348,7 @@ private Q_SLOTS:
                         submenus.append(item->menu());
                     const QString text = item->text();
                     const qsizetype at = text.indexOf(u'&');
-                    if (at < 0)
-                        continue; // the undo items name their step
+                    QVERIFY2(at >= 0, qPrintable(text));
                     const QChar letter = text.at(at + 1).toLower();
                     QVERIFY2(!letters.contains(letter), qPrintable(text));
                     letters.insert(letter);
