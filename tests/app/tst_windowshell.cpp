@@ -220,6 +220,13 @@ private Q_SLOTS:
                                                                 .arg(placed.height())));
         QVERIFY(qAbs(placed.center().x() - over.center().x()) <= 2);
         QVERIFY(settings.screen()->availableGeometry().contains(placed));
+        // The main window with Settings where they were placed.
+        QPixmap shot = a.view().grab();
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
+        painter.drawPixmap(settings.geometry().topLeft() - a.view().geometry().topLeft(), settings.grab());
+        painter.end();
+        QVERIFY(shot.save(screenshotPath(QStringLiteral("windowshell-settings-placed"))));
     }
 
     void settingsWindow_closesWithItsKeys_data()
