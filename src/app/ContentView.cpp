@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 
 namespace corvane {
@@ -36,7 +37,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     : QMainWindow(parent), m_store(store), m_ui(ui), m_environment(environment), m_plugins(plugins)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    resize(windowWidth, windowHeight);
+    restoreSavedGeometry();
     m_environment.mainWindow = this;
     m_environment.paletteFactory = [this]() -> CommandPaletteController * {
         return m_plugins.palette ? m_plugins.palette(this, m_ui) : nullptr;
@@ -175,10 +176,23 @@ void ContentView::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
+void ContentView::restoreSavedGeometry()
+{
+    // The first launch, or a store with nothing usable, opens at the default size.
+    QSettings *defaults = m_ui.defaults();
+    const QByteArray saved = defaults ? defaults->value(geometryKey).toByteArray() : QByteArray();
+    if (saved.isEmpty() || !restoreGeometry(saved))
+        resize(windowWidth, windowHeight);
+}
+
 void ContentView::closeEvent(QCloseEvent *event)
 {
     closePalette();
+    if (QSettings *defaults = m_ui.defaults())
+        defaults->setValue(geometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
 }
 
 } // namespace corvane

@@ -57,11 +57,19 @@ public:
     TaskViews *taskViews() const;
     InspectorColumn *inspectorColumn() const { return m_inspector; }
     FocusUndo *focusUndo() const { return m_focusUndo; }
+    WindowReactions *reactions() const { return m_reactions; }
     EditorSheet *editorSheet() const;
     QMessageBox *alert() const;
     QMessageBox *confirmation() const;
     QFileDialog *fileDialog() const;
     QAction *commandAction(LumoCommand command) const;
+
+    // Where the window's size and position are kept between launches.
+    static constexpr QLatin1StringView geometryKey{"mainWindow.geometry"};
+
+Q_SIGNALS:
+    // The user closed the window: the application ends with it.
+    void closed();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -69,6 +77,7 @@ protected:
 
 private:
     void closePalette();
+    void restoreSavedGeometry();
 
     Workspace &m_store;
     WindowState &m_ui;

@@ -8,48 +8,33 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 
 #include <algorithm>
 #include <optional>
 
 namespace corvane {
 
-CorvaneApp::CorvaneApp(QSettings *defaults)
-    : m_defaults(defaults), m_store(std::make_unique<Workspace>(FolderPreferences(defaults))),
-      m_ui(std::make_unique<WindowState>(defaults))
-{
-    m_environment.reveal = [](const QUrl &file) { FileReveal::revealFile(file); };
-    m_environment.showSettings = [this] { showSettings(); };
-    m_window = std::make_unique<ContentView>(*m_store, *m_ui, m_environment);
-}
-
-CorvaneApp::~CorvaneApp()
-{
-    // The windows go first: the main window holds the undo stack the workspace points at.
-    m_settings.reset();
-    m_window.reset();
-}
-
-CorvaneSettings &CorvaneApp::settings()
-{
-    if (!m_settings) {
-        m_settings = std::make_unique<CorvaneSettings>(*m_store, *m_ui, m_environment);
-        QObject::connect(m_settings.get(), &CorvaneSettings::showCountsChanged, m_window.get(),
-                         [this] { m_window->sidebar()->refresh(); });
-    }
-    return *m_settings;
-}
-
-void CorvaneApp::showSettings()
-{
-    CorvaneSettings &window = settings();
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
 namespace {
+
+// Centred over the main window, kept on the screen the main window is on.
+void placeOver(QWidget &window, const QWidget &main)
+{
+    QScreen *screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect over = main.isVisible() ? main.frameGeometry() : available;
+    QRect target(QPoint(0, 0), window.frameGeometry().size().expandedTo(window.sizeHint()));
+    target.moveCenter(over.center());
+    if (available.isValid()) {
+        target.moveRight(qMin(target.right(), available.right()));
+        target.moveBottom(qMin(target.bottom(), available.bottom()));
+        target.moveLeft(qMax(target.left(), available.left()));
+        target.moveTop(qMax(target.top(), available.top()));
+    }
+    window.move(target.topLeft());
+}
 
 bool sameFile(const QUrl &a, const QUrl &b)
 {
@@ -76,6 +61,48 @@ std::optional<QString> scanIssue(const Workspace &store, const QUrl &file)
 }
 
 } // namespace
+
+CorvaneApp::CorvaneApp(QSettings *defaults)
+    : m_defaults(defaults), m_store(std::make_unique<Workspace>(FolderPreferences(defaults))),
+      m_ui(std::make_unique<WindowState>(defaults))
+{
+    m_environment.reveal = [](const QUrl &file) { FileReveal::revealFile(file); };
+    m_environment.showSettings = [this] { showSettings(); };
+    m_window = std::make_unique<ContentView>(*m_store, *m_ui, m_environment);
+    // Settings belong to the main window's session: they go when it does, so no process stays
+    // behind with only Settings on screen for a later launch to forward to.
+    QObject::connect(m_window.get(), &ContentView::closed, m_window.get(), [this] {
+        if (m_settings)
+            m_settings->close();
+    });
+}
+
+CorvaneApp::~CorvaneApp()
+{
+    // The windows go first: the main window holds the undo stack the workspace points at.
+    m_settings.reset();
+    m_window.reset();
+}
+
+CorvaneSettings &CorvaneApp::settings()
+{
+    if (!m_settings) {
+        m_settings = std::make_unique<CorvaneSettings>(*m_store, *m_ui, m_environment);
+        QObject::connect(m_settings.get(), &CorvaneSettings::showCountsChanged, m_window.get(),
+                         [this] { m_window->sidebar()->refresh(); });
+    }
+    return *m_settings;
+}
+
+void CorvaneApp::showSettings()
+{
+    CorvaneSettings &window = settings();
+    if (!window.isVisible())
+        placeOver(window, *m_window);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
 
 void CorvaneApp::openFiles(const QStringList &paths)
 {
@@ -125,12 +152,16 @@ void CorvaneApp::openFiles(const QStringList &paths)
     if (failures.size() == 1) {
         m_store->setError(failures.first());
     } else if (failures.size() > 1) {
+        // The count first, then every reason: the alert shows the first few and keeps the whole
+        // list in its details, as it does for the folder's own unreadable files.
         m_store->setError(QCoreApplication::translate("corvane::CorvaneApp", "%n files couldn’t be opened.", nullptr,
                                                       int(failures.size())) +
-                          u'\n' + failures.last());
+                          u'\n' + failures.join(u'\n'));
     }
     if (m_window->isMinimized())
         m_window->showNormal();
+    else if (!m_window->isVisible())
+        m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }

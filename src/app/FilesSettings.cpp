@@ -1,9 +1,11 @@
 #include "app/FilesSettings.h"
 
 #include "app/Symbols.h"
+#include "app/common/Alerts.h"
 #include "commands/LumoActions.h"
 #include "platform/PlatformWords.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -49,6 +51,18 @@ CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnviro
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
 
+    // Escape and the platform's Close keys (Ctrl+W) close the window, as in any settings window.
+    auto *closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("closeSettings"));
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape)};
+    closeKeys.append(QKeySequence::keyBindings(QKeySequence::Close));
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeAction->setShortcuts(closeKeys);
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+
     chooseFolder = [this]() -> std::optional<QUrl> {
         QFileDialog dialog(this, tr("Choose a folder for Corvane projects."));
         dialog.setFileMode(QFileDialog::Directory);
@@ -63,7 +77,10 @@ CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnviro
     askMove = [this](const QUrl &folder) { return confirmMove(folder); };
     showAlert = [this](const QString &title, const QString &message) {
         QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
-        box.setInformativeText(message);
+        box.setInformativeText(Alerts::shownText(message));
+        if (Alerts::shownText(message) != message)
+            box.setDetailedText(message);
+        Alerts::setMinimumWidth(&box);
         box.exec();
     };
 
@@ -282,6 +299,7 @@ FolderChange CorvaneSettings::confirmMove(const QUrl &folder)
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(move);
     box.setEscapeButton(cancel);
+    Alerts::setMinimumWidth(&box);
     box.exec();
     if (box.clickedButton() == move)
         return FolderChange::move;

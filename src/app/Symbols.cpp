@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -12,10 +13,72 @@ namespace corvane {
 
 namespace {
 
+// Shapes no standard theme has in a form that reads right, drawn in one colour on a square.
+void drawFilter(QPainter &painter, const QRectF &box, bool filled)
+{
+    // Three lines, each shorter than the one above, in a circle: the usual filter mark.
+    const qreal unit = box.width() / 16.0;
+    const QRectF circle = box.adjusted(unit, unit, -unit, -unit);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black, 1.4 * unit, Qt::SolidLine, Qt::RoundCap);
+    const qreal widths[] = {8.0, 5.6, 3.0};
+    const qreal center = box.center().x();
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(circle);
+        // The lines are cut out of the disc.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    } else {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(0.7 * unit, 0.7 * unit, -0.7 * unit, -0.7 * unit));
+    }
+    pen.setWidthF(1.6 * unit);
+    painter.setPen(pen);
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = box.top() + (5.4 + 2.6 * i) * unit;
+        painter.drawLine(QPointF(center - widths[i] / 2 * unit, y), QPointF(center + widths[i] / 2 * unit, y));
+    }
+}
+
+void drawFilterOutline(QPainter &painter, const QRectF &box)
+{
+    drawFilter(painter, box, false);
+}
+
+void drawFilterFilled(QPainter &painter, const QRectF &box)
+{
+    drawFilter(painter, box, true);
+}
+
+// The Return key's mark: down from the top right, then left to an arrowhead.
+void drawReturn(QPainter &painter, const QRectF &box)
+{
+    const qreal unit = box.width() / 16.0;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.6 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF corner(box.left() + 13 * unit, box.top() + 10 * unit);
+    QPainterPath stem;
+    stem.moveTo(box.left() + 13 * unit, box.top() + 3 * unit);
+    stem.lineTo(corner);
+    stem.lineTo(box.left() + 3 * unit, box.top() + 10 * unit);
+    painter.drawPath(stem);
+    QPainterPath head;
+    head.moveTo(box.left() + 6.5 * unit, box.top() + 6.5 * unit);
+    head.lineTo(box.left() + 3 * unit, box.top() + 10 * unit);
+    head.lineTo(box.left() + 6.5 * unit, box.top() + 13.5 * unit);
+    painter.drawPath(head);
+}
+
+using DrawSymbol = void (*)(QPainter &, const QRectF &);
+
 struct SymbolRow {
-    const char16_t *name;  // the name the views use
-    const char *themeName; // freedesktop icon name
-    const char *fallback;  // a second choice where a theme lacks the first
+    const char16_t *name;      // the name the views use
+    const char *themeName;     // freedesktop icon name
+    const char *fallback;      // a second choice where a theme lacks the first
+    DrawSymbol draw = nullptr; // drawn here instead, where themes have nothing that reads right
 };
 
 // Every symbol the views name, once.
@@ -29,8 +92,9 @@ constexpr SymbolRow symbolTable[] = {
     {u"gearshape", "emblem-system-symbolic", "preferences-system"},
     {u"command", "system-search-symbolic", "edit-find"},
     {u"magnifyingglass", "edit-find-symbolic", "edit-find"},
-    {u"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic", "view-sort-descending"},
-    {u"line.3.horizontal.decrease.circle.fill", "view-sort-descending-symbolic", "view-sort-descending"},
+    // The sort icons of the themes look like the list order's; these are drawn.
+    {u"line.3.horizontal.decrease.circle", nullptr, nullptr, drawFilterOutline},
+    {u"line.3.horizontal.decrease.circle.fill", nullptr, nullptr, drawFilterFilled},
     {u"rectangle.3.group", "view-grid-symbolic", "view-grid"},
     {u"sidebar.trailing", "sidebar-show-right-symbolic", "view-right-pane"},
     {u"lock", "system-lock-screen-symbolic", "changes-prevent"},
@@ -46,7 +110,8 @@ constexpr SymbolRow symbolTable[] = {
     {u"pencil", "document-edit-symbolic", "document-edit"},
     {u"trash", "user-trash-symbolic", "user-trash"},
     {u"link.badge.minus", "list-remove-symbolic", "list-remove"},
-    {u"return", "mail-reply-sender-symbolic", "go-jump"},
+    // The themes' reply arrow reads as Undo.
+    {u"return", nullptr, nullptr, drawReturn},
     {u"arrow.up.arrow.down", "view-sort-ascending-symbolic", "view-sort-ascending"},
     {u"list.bullet", "view-list-symbolic", "view-list"},
     {u"map", "mark-location-symbolic", "find-location"},
@@ -62,8 +127,41 @@ const SymbolRow *find(QStringView name)
     return nullptr;
 }
 
+// A drawn symbol as an icon of one opaque colour, for the tinting engine to colour.
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(DrawSymbol draw) : m_draw(draw) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal side = qMin(rect.width(), rect.height());
+        const QRectF box(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2, side, side);
+        painter->save();
+        m_draw(*painter, box);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pix(size);
+        pix.fill(Qt::transparent);
+        QPainter painter(&pix);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pix;
+    }
+
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw); }
+    QString key() const override { return QStringLiteral("corvane.drawn"); }
+
+private:
+    DrawSymbol m_draw;
+};
+
 QIcon themeIcon(const SymbolRow &row)
 {
+    if (row.draw)
+        return QIcon(new DrawnIconEngine(row.draw));
+
     static bool themeChosen = false;
     if (!themeChosen) {
         themeChosen = true;
@@ -174,17 +272,19 @@ bool isDark(const QPalette &palette)
 QColor namedColor(NamedColor color, const QPalette &palette)
 {
     const bool dark = isDark(palette);
+    // Status captions are text: each colour keeps at least 4.5:1 against the light and dark
+    // backgrounds they are drawn on.
     switch (color) {
     case NamedColor::orange:
-        return dark ? QColor(255, 159, 10) : QColor(214, 110, 0);
+        return dark ? QColor(255, 159, 10) : QColor(170, 80, 0);
     case NamedColor::blue:
-        return dark ? QColor(10, 132, 255) : QColor(0, 102, 214);
+        return dark ? QColor(80, 166, 255) : QColor(0, 96, 204);
     case NamedColor::indigo:
-        return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+        return dark ? QColor(150, 148, 255) : QColor(88, 86, 214);
     case NamedColor::green:
-        return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
+        return dark ? QColor(48, 209, 88) : QColor(30, 124, 52);
     case NamedColor::red:
-        return dark ? QColor(255, 69, 58) : QColor(215, 0, 21);
+        return dark ? QColor(255, 110, 100) : QColor(205, 0, 20);
     case NamedColor::secondary: {
         QColor text = palette.color(QPalette::WindowText);
         text.setAlphaF(0.62f);

@@ -3,12 +3,14 @@
 #include "app/Symbols.h"
 #include "commands/LumoActions.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
@@ -16,6 +18,16 @@
 namespace corvane {
 
 namespace {
+
+// A popup entry with room around its text, as a menu entry has.
+class OrderEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(12, 8);
+    }
+};
 
 constexpr int boxHeight = 32;
 constexpr qreal boxRadius = 9;
@@ -140,6 +152,9 @@ TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &e
     m_orderPicker->setToolTip(tr("List Order"));
     m_orderPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_orderPicker->setFocusPolicy(Qt::TabFocus);
+    // The style's menu-like entries measure themselves narrower than they draw and cut "By
+    // Dependencies"; plain entries measure what they draw, so the popup can be sized to them.
+    m_orderPicker->setItemDelegate(new OrderEntryDelegate(m_orderPicker));
     for (TaskListOrder order : allTaskListOrders)
         m_orderPicker->addItem(title(order), QVariant::fromValue(int(order)));
 
@@ -196,6 +211,11 @@ void TaskListBar::updateIcons()
     const QIcon orderIcon = Symbols::icon(u"arrow.up.arrow.down", palette());
     for (int i = 0; i < m_orderPicker->count(); ++i)
         m_orderPicker->setItemIcon(i, orderIcon);
+    // The popup takes the picker's width unless told otherwise, and would cut the longest entry.
+    QAbstractItemView *popup = m_orderPicker->view();
+    popup->setTextElideMode(Qt::ElideNone);
+    popup->setIconSize(m_orderPicker->iconSize());
+    popup->setMinimumWidth(popup->sizeHintForColumn(0) + 2 * popup->frameWidth() + 8);
 }
 
 void TaskListBar::add()

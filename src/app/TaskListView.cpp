@@ -428,6 +428,14 @@ void TaskListView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        const std::optional<TaskID> id = selected.isEmpty() ? std::nullopt : taskAt(selected.first());
+        if (id && m_handlers.spaceKey && m_handlers.spaceKey(*id)) {
+            event->accept();
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
 }
 

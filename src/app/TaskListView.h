@@ -26,6 +26,8 @@ public:
         std::function<void(TaskID)> requestDeletion;
         // Plain Return or Enter; returns whether the key was used.
         std::function<bool()> returnKey;
+        // Plain Space on the selected row, as a click on its checkbox; returns whether it was used.
+        std::function<bool(TaskID)> spaceKey;
         std::function<void(TaskID, const QPoint &globalPosition)> contextMenu;
     };
 

@@ -85,6 +85,13 @@ TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &envir
                 executor.run(LumoCommand::editTask);
                 return true;
             },
+        .spaceKey =
+            [this](TaskID id) {
+                if (!actions().canUseTaskKeyboard())
+                    return false;
+                m_store.toggle(id);
+                return true;
+            },
         .contextMenu = [this](TaskID id, const QPoint &position) { showTaskMenu(id, position); },
     });
 

@@ -29,6 +29,10 @@ int main(int argc, char *argv[])
     corvane::CorvaneApp app(&settings);
     QObject::connect(&instance, &corvane::SingleInstance::filesRequested, &application,
                      [&app](const QStringList &paths) { app.openFiles(paths); });
+    // The main window is the application: closing it ends the process, whatever else is open,
+    // so a later launch never forwards its files to a process without a window.
+    QObject::connect(&app.window(), &corvane::ContentView::closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     app.window().show();
     if (!files.isEmpty())
         app.openFiles(files);

@@ -350,7 +350,14 @@ void LumoActions::importFile(const QUrl &file)
         m_store.setError(imported.error);
         return;
     }
-    m_store.createProject(imported.name, imported.graph);
+    // A graph that breaks a rule, or a file name that makes no project name, fails in the
+    // creation; it is still a failed import and reads as one.
+    if (!m_store.createProject(imported.name, imported.graph)) {
+        const QString prefix = GraphImport::failurePrefix();
+        const std::optional<QString> &error = m_store.error();
+        if (error && !error->startsWith(prefix))
+            m_store.setError(prefix + *error);
+    }
 }
 
 void LumoActions::exportGraph(const Graph &graph, const QUrl &file)

@@ -38,6 +38,11 @@ void GraphFile::write(const QUrl &file) const
     }
 }
 
+QString GraphImport::failurePrefix()
+{
+    return Texts::tr("Couldn’t import the project.\n");
+}
+
 GraphImport GraphImport::fromFile(const QUrl &file)
 {
     GraphImport result;
@@ -53,7 +58,7 @@ GraphImport GraphImport::fromFile(const QUrl &file)
         result.graph = decodeGraphJson(*bytes);
     } catch (const UserError &error) {
         result.graph = Graph();
-        result.error = Texts::tr("Couldn’t import the project.\n") + error.message();
+        result.error = failurePrefix() + error.message();
     }
     return result;
 }

@@ -25,8 +25,10 @@ struct GraphImport {
     Graph graph;
     QString error; // empty on success
 
-    // Reads a user-chosen file. Failures become "Couldn’t import the project.\n" + the reason.
+    // Reads a user-chosen file. Failures become failurePrefix() + the reason.
     static GraphImport fromFile(const QUrl &file);
+    // "Couldn’t import the project." and a line break: what every failed import starts with.
+    static QString failurePrefix();
 };
 
 } // namespace corvane

@@ -84,8 +84,8 @@ QString describe(Expected expected)
     case simdjson::MEMALLOC:
         throw JsonReadError(Texts::tr("The data is too large to read."));
     default:
-        throw JsonReadError(
-            Texts::tr("The data isn’t valid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))));
+        // The parser's own words name its internals; the user learns what is wrong with the file.
+        throw JsonReadError(Texts::tr("The file isn’t valid JSON. It may be damaged or may not be a JSON file."));
     }
 }
 

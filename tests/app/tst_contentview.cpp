@@ -8,6 +8,7 @@
 #include "app/window/CommandActions.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainToolbar.h"
+#include "app/window/WindowReactions.h"
 #include "commands/WindowPresentation.h"
 
 #include <QAbstractItemView>
@@ -286,7 +287,8 @@ private Q_SLOTS:
         QVERIFY(!onDisk.graph.task(2));
         QCOMPARE(onDisk.graph.links.size(), 4);
         QCOMPARE(w.view->undoStack()->undoText(), QStringLiteral("Delete Task"));
-        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo Delete Task"));
+        QCOMPARE(CommandActions::plainText(w.view->findChild<QAction *>(QStringLiteral("undo"))->text()),
+                 QStringLiteral("Undo Delete Task"));
     }
 
     void cancelledDeletion_keepsTheTask()
@@ -338,9 +340,12 @@ private Q_SLOTS:
         QCOMPARE(w.view->commandAction(LumoCommand::newTask)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
         QVERIFY(w.view->commandAction(LumoCommand::list)->isChecked());
         QVERIFY(w.view->commandAction(LumoCommand::allTasks)->isChecked());
-        QCOMPARE(w.view->commandAction(LumoCommand::inspector)->text(), QStringLiteral("Show Inspector"));
+        // The items carry access letters; what they show is the catalogue's title.
+        QCOMPARE(CommandActions::plainText(w.view->commandAction(LumoCommand::inspector)->text()),
+                 QStringLiteral("Show Inspector"));
         w.view->commandAction(LumoCommand::inspector)->trigger();
-        QCOMPARE(w.view->commandAction(LumoCommand::inspector)->text(), QStringLiteral("Hide Inspector"));
+        QCOMPARE(CommandActions::plainText(w.view->commandAction(LumoCommand::inspector)->text()),
+                 QStringLiteral("Hide Inspector"));
         QVERIFY(w.view->inspectorColumn()->isVisible());
 
         // Choosing the checked List item again keeps it checked.
@@ -386,17 +391,31 @@ private Q_SLOTS:
     void linkedHighlight_clearsAfterTheWait_butNotWhileASheetIsOpen()
     {
         Window w;
+        WindowReactions *reactions = w.view->reactions();
+        QCOMPARE(reactions->highlightWaitInterval(), WindowReactions::highlightWait);
+        // The real wait is 1.25 s; the test shortens it rather than sleeping through it.
+        reactions->setHighlightWait(20);
         w.ui->setLinkedHighlight(3);
+        QVERIFY(reactions->isHighlightWaitRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!w.ui->linkedHighlight(), 3000);
 
+        // An open sheet holds the wait off: no wait runs at all.
         w.ui->setEditor(Editor::newTask());
         w.ui->setLinkedHighlight(4);
-        QTest::qWait(1600);
-        QCOMPARE(w.ui->linkedHighlight(), std::optional<TaskID>(4));
+        QVERIFY(!reactions->isHighlightWaitRunning());
         QTRY_VERIFY(w.view->editorSheet());
+        QVERIFY(!reactions->isHighlightWaitRunning());
+        QCOMPARE(w.ui->linkedHighlight(), std::optional<TaskID>(4));
         w.view->editorSheet()->reject();
         // Closing the sheet starts a fresh wait.
+        QVERIFY(reactions->isHighlightWaitRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!w.ui->linkedHighlight(), 3000);
+
+        // A new highlight restarts the wait, and a mode switch clears it at once.
+        w.ui->setLinkedHighlight(5);
+        w.ui->setMode(Mode::board);
+        QVERIFY(!w.ui->linkedHighlight());
+        QVERIFY(!reactions->isHighlightWaitRunning());
     }
 
     void importPanel_createsAProjectNamedAfterTheFile()
@@ -499,7 +518,7 @@ private Q_SLOTS:
         QCOMPARE(onDisk().graph.tasks.last().title, QStringLiteral("Paint walls"));
         QVERIFY(field->hasFocus());
         QAction *undo = w.view->findChild<QAction *>(QStringLiteral("undo"));
-        QCOMPARE(undo->text(), QStringLiteral("Undo Add Task"));
+        QCOMPARE(CommandActions::plainText(undo->text()), QStringLiteral("Undo Add Task"));
         QVERIFY(undo->isEnabled());
 
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
@@ -518,7 +537,8 @@ private Q_SLOTS:
         QLineEdit *field = w.view->taskViews()->bar()->field();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("Half"));
-        QCOMPARE(w.view->findChild<QAction *>(QStringLiteral("undo"))->text(), QStringLiteral("Undo"));
+        QCOMPARE(CommandActions::plainText(w.view->findChild<QAction *>(QStringLiteral("undo"))->text()),
+                 QStringLiteral("Undo"));
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(field->text().size() < 4);
         QCOMPARE(w.view->undoStack()->count(), 1);

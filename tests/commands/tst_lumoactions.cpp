@@ -520,6 +520,42 @@ private Q_SLOTS:
         QVERIFY(f.store.error().value_or(QString()).startsWith(QStringLiteral("Couldn’t import the project.\n")));
     }
 
+    void importFile_failure_alwaysSaysTheImportFailed_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QStringLiteral("Notes.json") << QByteArray("Buy milk\n")
+                                  << QStringLiteral("The file isn’t valid JSON. It may be damaged or may not be a "
+                                                    "JSON file.");
+        QTest::newRow("self link")
+            << QStringLiteral("Loop.json")
+            << QByteArray("{\"links\":[{\"from\":1,\"to\":1}],\"tasks\":[{\"color\":\"#10b981\",\"done\":false,"
+                          "\"id\":1,\"title\":\"A\",\"x\":0,\"y\":0}]}")
+            << QStringLiteral("A task can’t depend on itself.");
+        QTest::newRow("duplicate id")
+            << QStringLiteral("Twice.json")
+            << QByteArray("{\"links\":[],\"tasks\":[{\"color\":\"#10b981\",\"done\":false,\"id\":1,\"title\":"
+                          "\"A\",\"x\":0,\"y\":0},{\"color\":\"#10b981\",\"done\":false,\"id\":1,\"title\":"
+                          "\"B\",\"x\":0,\"y\":0}]}")
+            << QStringLiteral("More than one task has the ID 1.");
+        QTest::newRow("no name") << QStringLiteral("   .json") << encodeGraphJson(Graph::demo())
+                                 << QStringLiteral("Enter a project name.");
+    }
+    void importFile_failure_alwaysSaysTheImportFailed()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        CommandsFixture f;
+        const qsizetype before = f.store.library().projects.size();
+        const QString path = f.sandbox.path(fileName);
+        writeBytes(path, bytes);
+        f.actions().importFile(QUrl::fromLocalFile(path));
+        QCOMPARE(f.store.error(), std::optional<QString>(QStringLiteral("Couldn’t import the project.\n") + reason));
+        QCOMPARE(f.store.library().projects.size(), before);
+    }
+
     void openProject_whileBusy_isRefusedAndClosesNoPalette_data()
     {
         QTest::addColumn<int>("busy");

@@ -799,11 +799,21 @@ private Q_SLOTS:
         QCOMPARE(graphFailure(data), message);
     }
 
-    void decodeGraphJson_notJson_namesTheProblem()
+    void decodeGraphJson_notJson_saysSoPlainly_data()
     {
-        const QString message = graphFailure(QByteArray("{\"links\": [,]}"));
-        QVERIFY2(message.startsWith(QStringLiteral("The data isn’t valid JSON: ")), qPrintable(message));
-        QVERIFY(message.size() > 30);
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("stray comma") << QByteArray("{\"links\": [,]}");
+        QTest::newRow("missing comma") << QByteArray("{\"links\": [] \"tasks\": []}");
+        QTest::newRow("unclosed object") << QByteArray("{\"links\": [], \"tasks\": [");
+        QTest::newRow("plain text") << QByteArray("Buy milk\nCall Anna\n");
+        QTest::newRow("markup") << QByteArray("<html><body>tasks</body></html>");
+    }
+    void decodeGraphJson_notJson_saysSoPlainly()
+    {
+        QFETCH(QByteArray, data);
+        // A sentence a user can act on, not the parser's own terms.
+        QCOMPARE(graphFailure(data),
+                 QStringLiteral("The file isn’t valid JSON. It may be damaged or may not be a JSON file."));
     }
 };
 

@@ -40,7 +40,106 @@ bool isCheckable(LumoCommand command)
     }
 }
 
+// The letter that reaches a command's item with Alt in its menu, unique within each menu. Titles
+// can be translated, so it is a preference: a title without the letter gets no access key.
+char16_t accessLetter(LumoCommand command)
+{
+    switch (command) {
+    case LumoCommand::newTask:
+        return u'n';
+    case LumoCommand::newProject:
+        return u'p';
+    case LumoCommand::openProject:
+        return u'o';
+    case LumoCommand::refreshFolder:
+        return u'r';
+    case LumoCommand::renameProject:
+        return u'a';
+    case LumoCommand::showInFinder:
+        return u's';
+    case LumoCommand::trashProject:
+        return u't';
+    case LumoCommand::importJSON:
+        return u'i';
+    case LumoCommand::exportJSON:
+        return u'e';
+    case LumoCommand::sampleProject:
+        return u'm';
+    case LumoCommand::settings:
+        return u's';
+    case LumoCommand::palette:
+        return u'c';
+    case LumoCommand::list:
+        return u'l';
+    case LumoCommand::map:
+        return u'm';
+    case LumoCommand::board:
+        return u'b';
+    case LumoCommand::inspector:
+        return u'i';
+    case LumoCommand::allTasks:
+        return u'a';
+    case LumoCommand::ready:
+        return u'r';
+    case LumoCommand::blocked:
+        return u'b';
+    case LumoCommand::inProgress:
+        return u'p';
+    case LumoCommand::done:
+        return u'd';
+    case LumoCommand::editTask:
+        return u'e';
+    case LumoCommand::toggleCompletion:
+        return u't';
+    case LumoCommand::deleteTask:
+        return u'd';
+    case LumoCommand::moveUp:
+        return u'u';
+    case LumoCommand::moveDown:
+        return u'w';
+    case LumoCommand::arrange:
+        return u'a';
+    case LumoCommand::horizontal:
+        return u'l';
+    case LumoCommand::vertical:
+        return u'b';
+    }
+    return 0;
+}
+
 } // namespace
+
+QString CommandActions::withAccessLetter(const QString &text, char16_t letter)
+{
+    QString marked = text;
+    marked.replace(u'&', QStringLiteral("&&"));
+    if (!letter)
+        return marked;
+    const QChar wanted(letter);
+    // The letter where it starts a word reads best; any other place will do.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < marked.size() && at < 0; ++i) {
+        if (marked[i].toLower() == wanted && (i == 0 || marked[i - 1].isSpace()))
+            at = i;
+    }
+    if (at < 0)
+        at = marked.indexOf(wanted, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        marked.insert(at, u'&');
+    return marked;
+}
+
+QString CommandActions::plainText(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain.append(text[i]);
+    }
+    return plain;
+}
 
 CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
                                const WindowPresentation &presentation, QObject *parent)
@@ -53,8 +152,14 @@ CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironm
         auto *action = new QAction(title(command, false), this);
         action->setObjectName(rawValue(command));
         action->setCheckable(isCheckable(command));
-        if (const std::optional<QKeySequence> keys = shortcut(command))
-            action->setShortcut(*keys);
+        if (const std::optional<QKeySequence> keys = shortcut(command)) {
+            // Delete is the key beside Ctrl+Backspace on Linux; the menu shows the catalogue's,
+            // the first of the list.
+            if (command == LumoCommand::deleteTask)
+                action->setShortcuts({*keys, QKeySequence(Qt::Key_Delete)});
+            else
+                action->setShortcut(*keys);
+        }
         // The window's commands, wherever the focus is inside it.
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, command] { run(command, std::nullopt); });
@@ -142,7 +247,7 @@ void CommandActions::refresh()
     const bool inspectorVisible = m_store.hasProject() && m_ui.inspector();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction *action = it.value();
-        action->setText(title(it.key(), inspectorVisible));
+        action->setText(withAccessLetter(title(it.key(), inspectorVisible), accessLetter(it.key())));
         action->setEnabled(actions.isEnabled(it.key()));
     }
     m_actions[LumoCommand::inProgress]->setVisible(m_ui.progressEnabled());

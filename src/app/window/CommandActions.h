@@ -35,6 +35,12 @@ public:
     // that build menus of their own (a task's context menu).
     static CommandActions *of(const QWidget *widget);
 
+    // A menu text with an access letter marked (before the letter's first word start, else its
+    // first place) and any '&' of its own kept as text.
+    static QString withAccessLetter(const QString &text, char16_t letter);
+    // The text a menu item shows, without its access letter mark.
+    static QString plainText(const QString &text);
+
     QAction *action(LumoCommand command) const { return m_actions.value(command); }
     // An executor over the window's objects and its presentation.
     LumoActions executor() const;

@@ -38,8 +38,8 @@ bool isTextEditor(const QObject *object)
 } // namespace
 
 FocusUndo::FocusUndo(QUndoStack &stack, QWidget *window)
-    : QObject(window), m_stack(stack), m_window(window), m_undo(new QAction(tr("Undo"), this)),
-      m_redo(new QAction(tr("Redo"), this))
+    : QObject(window), m_stack(stack), m_window(window), m_undo(new QAction(tr("&Undo"), this)),
+      m_redo(new QAction(tr("&Redo"), this))
 {
     m_undo->setObjectName(QStringLiteral("undo"));
     m_undo->setShortcuts(QKeySequence::Undo);
@@ -121,8 +121,10 @@ void FocusUndo::refresh()
     m_redo->setEnabled(ownRedo || m_stack.canRedo());
     const QString undoText = m_stack.undoText();
     const QString redoText = m_stack.redoText();
-    m_undo->setText(ownUndo || undoText.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoText));
-    m_redo->setText(ownRedo || redoText.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoText));
+    // Menu texts: the access letter marked, a step's own '&' kept as text.
+    auto escaped = [](QString text) { return text.replace(u'&', QStringLiteral("&&")); };
+    m_undo->setText(ownUndo || undoText.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(escaped(undoText)));
+    m_redo->setText(ownRedo || redoText.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(escaped(redoText)));
 }
 
 bool FocusUndo::eventFilter(QObject *watched, QEvent *event)

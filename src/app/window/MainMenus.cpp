@@ -31,6 +31,7 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     add(file, {LumoCommand::sampleProject});
     file->addSeparator();
     QAction *quit = file->addAction(tr("&Quit"), window, &QWidget::close);
+    quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
 
@@ -43,7 +44,7 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     add(view, {LumoCommand::palette});
     view->addSeparator();
     add(view, {LumoCommand::list, LumoCommand::map, LumoCommand::board});
-    QMenu *filters = view->addMenu(tr("Filter Tasks"));
+    QMenu *filters = view->addMenu(tr("&Filter Tasks"));
     filters->setObjectName(QStringLiteral("filterTasksMenu"));
     add(filters,
         {LumoCommand::allTasks, LumoCommand::ready, LumoCommand::blocked, LumoCommand::inProgress, LumoCommand::done});
@@ -63,15 +64,26 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     QMenu *help = bar->addMenu(tr("&Help"));
     if (Services::updates().isAvailable())
         help->addAction(tr("Check for Updates…"), help, [] { Services::updates().checkForUpdates(); });
+    addHelpPages(help, feedbackAddress(), moreAppsAddress());
+    // A Help menu with nothing in it is not shown.
+    help->menuAction()->setVisible(!help->isEmpty());
+}
+
+void MainMenus::addHelpPages(QMenu *help, const QString &feedback, const QString &moreApps)
+{
     auto openPage = [](const QString &address) {
         const QUrl url(address, QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
             QDesktopServices::openUrl(url);
     };
-    help->addAction(tr("Send Feedback…"), help, [openPage] { openPage(feedbackAddress()); })
-        ->setObjectName(QStringLiteral("sendFeedback"));
-    help->addAction(tr("More by Keldor Software…"), help, [openPage] { openPage(moreAppsAddress()); })
-        ->setObjectName(QStringLiteral("moreApps"));
+    if (!feedback.trimmed().isEmpty()) {
+        help->addAction(tr("Send &Feedback…"), help, [openPage, feedback] { openPage(feedback); })
+            ->setObjectName(QStringLiteral("sendFeedback"));
+    }
+    if (!moreApps.trimmed().isEmpty()) {
+        help->addAction(tr("&More by Keldor Software…"), help, [openPage, moreApps] { openPage(moreApps); })
+            ->setObjectName(QStringLiteral("moreApps"));
+    }
 }
 
 } // namespace corvane

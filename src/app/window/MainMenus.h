@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+class QMenu;
 class QMenuBar;
+class QString;
 class QWidget;
 
 namespace corvane {
@@ -18,6 +20,9 @@ class MainMenus {
 public:
     // `window` is what Quit closes.
     static void populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window);
+    // The maker's two pages; an item whose address the build left empty would do nothing, so it
+    // is left out.
+    static void addHelpPages(QMenu *help, const QString &feedback, const QString &moreApps);
 };
 
 } // namespace corvane

@@ -175,6 +175,10 @@ void MainToolbar::refresh()
     m_filterButton->setIcon(
         Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
                       filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
+    // An active filter also names itself beside the icon, so a list with tasks missing says why.
+    m_filterButton->setText(filter ? title(*filter) : tr("Filter"));
+    m_filterButton->setToolButtonStyle(filter ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    m_filterButton->setAccessibleDescription(filter ? title(*filter) : QString());
     m_layoutButton->setEnabled(m_ui.mode() == Mode::map);
     const bool inspectorVisible = hasProject && m_ui.inspector();
     m_inspector->setToolTip(withShortcut(title(LumoCommand::inspector, inspectorVisible), LumoCommand::inspector));

@@ -2,6 +2,7 @@
 
 #include "app/EditorSheet.h"
 #include "app/Symbols.h"
+#include "app/common/Alerts.h"
 #include "app/window/CommandActions.h"
 #include "workspace/Workspace.h"
 
@@ -122,14 +123,13 @@ void ModalPresenter::presentConfirmation()
     box->setInformativeText(message);
     QPushButton *destructive = box->addButton(confirm, QMessageBox::DestructiveRole);
     destructive->setObjectName(QStringLiteral("confirmDestructive"));
-    QPalette red = destructive->palette();
-    red.setColor(QPalette::ButtonText, namedColor(NamedColor::red, m_host->palette()));
-    destructive->setPalette(red);
+    Alerts::setDestructive(destructive);
     // Every confirmation can be dismissed without acting, by Cancel or Escape.
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
+    Alerts::setMinimumWidth(box);
     connect(box, &QMessageBox::finished, this, [this, box, destructive, onConfirm, onDismiss] {
         const bool confirmed = box->clickedButton() == destructive;
         m_confirmation = nullptr;
@@ -209,7 +209,7 @@ void ModalPresenter::presentAlert()
         return;
     }
     if (m_alert) {
-        m_alert->setText(*error);
+        Alerts::setMessage(m_alert, *error);
         return;
     }
     auto *box = new QMessageBox(m_host);
@@ -218,8 +218,9 @@ void ModalPresenter::presentAlert()
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("Corvane"));
-    box->setText(*error);
     box->setStandardButtons(QMessageBox::Ok);
+    // Thousands of unreadable files make thousands of lines: the alert keeps to the screen.
+    Alerts::setMessage(box, *error);
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_alert == box)
             m_alert = nullptr;

@@ -27,6 +27,12 @@ public:
     WindowReactions(WindowState &ui, WindowPresentation &presentation, QObject *parent = nullptr);
     ~WindowReactions() override;
 
+    // Tests shorten the wait instead of sleeping through it; a running wait keeps its length.
+    void setHighlightWait(int milliseconds) { m_highlightTimer.setInterval(milliseconds); }
+    int highlightWaitInterval() const { return m_highlightTimer.interval(); }
+    // Whether a wait to clear the linked highlight is running.
+    bool isHighlightWaitRunning() const { return m_highlightTimer.isActive(); }
+
 private:
     void presentationChanged(const PresentationChange &change);
     void updateWatchedTasks();
