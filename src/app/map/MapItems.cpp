@@ -97,11 +97,6 @@ QPixmap renderGridTile(const QColor &dot)
     return tile;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("corvane::TaskMap", text);
-}
-
 // The polyline moved sideways by `distance` (to the left of its direction of travel).
 QPolygonF offsetPolyline(const QPolygonF &points, qreal distance)
 {
@@ -428,7 +423,7 @@ MapHandleItem::MapHandleItem(MapCardItem *card, const MapStyle *style) : QGraphi
 
 QString MapHandleItem::helpText()
 {
-    return tr("Drag to a task that depends on this one");
+    return QCoreApplication::translate("corvane::TaskMap", "Drag to a task that depends on this one");
 }
 
 QRectF MapHandleItem::boundingRect() const
