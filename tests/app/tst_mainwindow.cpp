@@ -551,6 +551,10 @@ private Q_SLOTS:
         w.shoot(QStringLiteral("board-inspector"));
         {
             PaletteScope dark(darkPalette());
+            // The view picker's idle segments follow the palette, as the rest of the toolbar does.
+            QToolButton *map = w.view->toolbar()->modeButton(Mode::map);
+            const QImage segment = map->grab().toImage();
+            QVERIFY(segment.pixelColor(segment.width() / 4, 3).lightness() < 128);
             w.shoot(QStringLiteral("board-inspector-dark"));
         }
         QVERIFY(w.openPalette());
