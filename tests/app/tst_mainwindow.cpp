@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -519,6 +520,9 @@ private Q_SLOTS:
         PalettePanel *panel = w.openPalette();
         QVERIFY(panel);
 
+        // The notes keep their height in the inspector when the In Progress box goes.
+        QWidget *notesBox = w.inspector()->notesEditor()->parentWidget();
+        const int notesBoxHeight = notesBox->height();
         // The switch is flipped in the settings window, which keeps the focus: the palette
         // closes without taking it back.
         w.ui->setProgressEnabled(false);
@@ -529,6 +533,9 @@ private Q_SLOTS:
         // The task that was in progress is Ready again, here and in the inspector.
         QCOMPARE(w.columnOf(rewire), std::optional(TaskStatus::ready));
         QVERIFY(!w.inspector()->inProgressBox()->isVisible());
+        QApplication::processEvents();
+        QCOMPARE(notesBox->height(), notesBoxHeight);
+        QCOMPARE(notesBox->height(), w.inspector()->notesEditor()->height() + 10);
         for (BoardColumn *column : w.board()->columns())
             QTRY_VERIFY2(column->width() >= column->minimumSizeHint().width(),
                          qPrintable(QString::number(column->width())));
