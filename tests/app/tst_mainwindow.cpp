@@ -302,6 +302,31 @@ private Q_SLOTS:
         QCOMPARE(w.inspector()->titleField()->text(), QStringLiteral("Rewire the Whole Kitchen"));
     }
 
+    void board_returnOnACard_opensTheInspectorWithItsTitleFocused()
+    {
+        MainWindow w;
+        w.clickRow(removeCabinets);
+        w.press(Qt::Key_3, Qt::ControlModifier);
+        // The keys follow the view: the Board takes the focus the List had.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.board()));
+        w.clickCard(rewire);
+        QVERIFY(!w.ui->inspector());
+        w.press(Qt::Key_Return);
+        QVERIFY(w.ui->inspector());
+        QVERIFY(w.view->inspectorColumn()->isVisible());
+        QTRY_VERIFY(w.inspector()->titleField()->hasFocus());
+        QCOMPARE(w.ui->titleFocusRequest(), std::nullopt);
+        QCOMPARE(w.inspector()->titleField()->text(), QStringLiteral("Rewire the Kitchen"));
+        w.inspector()->titleField()->selectAll();
+        QTest::keyClicks(w.inspector()->titleField(), QStringLiteral("Rewire"));
+        w.press(Qt::Key_Return);
+        QCOMPARE(w.stack().undoText(), QStringLiteral("Edit Task"));
+        QCOMPARE(w.cardTitle(rewire), QStringLiteral("Rewire"));
+        w.clickCard(rewire);
+        w.press(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.list()));
+    }
+
     void list_notesUndo_goesToTypingFirst_thenToTheWholeChange()
     {
         MainWindow w;
@@ -544,6 +569,35 @@ private Q_SLOTS:
         w.ui->setProgressEnabled(true);
         QCOMPARE(w.board()->columns().size(), 4);
         QCOMPARE(w.columnOf(rewire), std::optional(TaskStatus::inProgress));
+    }
+
+    void columns_keepTheirBounds_asTheWindowResizes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 900;
+        QTest::newRow("default") << 1210;
+        QTest::newRow("wide") << 1800;
+    }
+
+    void columns_keepTheirBounds_asTheWindowResizes()
+    {
+        QFETCH(int, width);
+        MainWindow w;
+        w.press(Qt::Key_3, Qt::ControlModifier);
+        w.clickCard(rewire);
+        w.press(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        w.view->resize(width, 720);
+        QApplication::processEvents();
+        const int sidebar = w.view->sidebar()->width();
+        const int detail = w.view->detailArea()->width();
+        const int inspector = w.view->inspectorColumn()->width();
+        const QString widths = QStringLiteral("%1 %2 %3").arg(sidebar).arg(detail).arg(inspector);
+        QVERIFY2(sidebar >= 165 && sidebar <= 320, qPrintable(widths));
+        QVERIFY2(detail >= 480, qPrintable(widths));
+        QVERIFY2(inspector >= 240 && inspector <= 410, qPrintable(widths));
+        // The Board scrolls to the columns it can't fit; none is narrower than its minimum.
+        for (BoardColumn *column : w.board()->columns())
+            QVERIFY(column->width() >= column->minimumSizeHint().width());
     }
 
     void screenshots_boardListAndPalette()
