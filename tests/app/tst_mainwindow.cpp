@@ -199,6 +199,21 @@ struct MainWindow {
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, 8));
         QTRY_VERIFY(widget->hasFocus());
     }
+    // Every card on the Board is the current project's task as stored, in its status column.
+    bool boardShowsTheProject() const
+    {
+        const TaskPresentation shown(project().graph, std::nullopt, ui->progressEnabled());
+        qsizetype cards = 0;
+        for (BoardColumn *column : board()->columns()) {
+            for (const BoardCard &card : column->cardModel()->cards()) {
+                const TaskItem *task = project().graph.task(card.task.id);
+                if (!task || *task != card.task || shown.status(*task) != column->status())
+                    return false;
+                ++cards;
+            }
+        }
+        return cards == project().graph.tasks.size();
+    }
     QToolButton *toolButton(const QString &actionName) const
     {
         auto *action = view->toolbar()->findChild<QAction *>(actionName);
@@ -523,6 +538,18 @@ private Q_SLOTS:
         QCOMPARE(w.cardsIn(TaskStatus::ready), QList<TaskID>{1});
         QCOMPARE(w.cardsIn(TaskStatus::blocked), QList<TaskID>{2});
         QCOMPARE(w.cardTitle(2), QStringLiteral("Plant Tomatoes"));
+        QVERIFY(w.boardShowsTheProject());
+
+        // Undo reaches the earlier project's edit from here; whichever project the window then
+        // shows, it shows it as stored.
+        w.press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(projectOnDisk(*w.store, kitchen).graph.task(rewire)->title, QStringLiteral("Rewire the Kitchen"));
+        QVERIFY(w.boardShowsTheProject());
+        w.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(projectOnDisk(*w.store, kitchen).graph.task(rewire)->title, QStringLiteral("Rewire Everything"));
+        QVERIFY(w.boardShowsTheProject());
+        w.store->selectProject(garden);
+        QVERIFY(w.boardShowsTheProject());
         w.press(Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(w.list()->model()->rowCount(), 2);
 
