@@ -561,6 +561,37 @@ private Q_SLOTS:
         QCOMPARE(w.inspector()->titleField()->text(), QStringLiteral("Rewire Everything"));
     }
 
+    void closingTheWindow_withATitleDraft_savesIt_data()
+    {
+        QTest::addColumn<bool>("paletteOpen");
+        QTest::newRow("typing") << false;
+        QTest::newRow("palette open") << true;
+    }
+
+    void closingTheWindow_withATitleDraft_savesIt()
+    {
+        QFETCH(bool, paletteOpen);
+        MainWindow w;
+        w.press(Qt::Key_3, Qt::ControlModifier);
+        w.clickCard(rewire);
+        w.press(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        w.clickInto(w.inspector()->titleField());
+        w.inspector()->titleField()->selectAll();
+        QTest::keyClicks(w.inspector()->titleField(), QStringLiteral("Rewire at Last"));
+        QPointer<PalettePanel> panel;
+        if (paletteOpen) {
+            panel = w.openPalette();
+            QVERIFY(panel);
+            QTest::keyClicks(panel->searchField(), QStringLiteral("arr"));
+        }
+        const QUuid id = w.project().id;
+        w.view->close();
+        w.view.reset();
+        QVERIFY(!panel);
+        QVERIFY(!w.ui->palette());
+        QCOMPARE(projectOnDisk(*w.store, id).graph.task(rewire)->title, QStringLiteral("Rewire at Last"));
+    }
+
     void progressTrackingOff_onTheBoard_showsThreeColumns_andClosesThePalette()
     {
         MainWindow w;
