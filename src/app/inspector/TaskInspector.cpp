@@ -306,6 +306,9 @@ QWidget *TaskInspector::buildForm()
 
     m_notes = new InspectorNotes(card);
     m_notes->setFixedHeight(notesHeight);
+    // A text editor expands by default, which would let the Task section take the form's spare
+    // height (and the notes' box grow around the editor) when the In Progress box hides.
+    m_notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(m_notes, &InspectorNotes::edited, this,
                      [this](const QString &text) { write(InspectorDraft::Field::note, text); });
     QObject::connect(m_notes, &InspectorNotes::focusChanged, this,

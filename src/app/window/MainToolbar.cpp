@@ -205,6 +205,12 @@ void MainToolbar::changeEvent(QEvent *event)
 {
     QToolBar::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
+        // A style sheet resolves its palette() colours once: set it again for the new palette.
+        if (auto *segments = findChild<QWidget *>(QStringLiteral("modePicker"))) {
+            const QString sheet = segments->styleSheet();
+            segments->setStyleSheet(QString());
+            segments->setStyleSheet(sheet);
+        }
         updateIcons();
         refresh();
     }
