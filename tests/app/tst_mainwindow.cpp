@@ -373,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(w.stack().count(), steps + 1);
         QCOMPARE(w.stack().undoText(), QStringLiteral("Edit Task"));
         QCOMPARE(w.onDisk().graph.task(removeCabinets)->note, std::optional(QStringLiteral("Order the tiles\nFriday")));
-        QCOMPARE(w.view->focusUndo()->undoAction()->text(), QStringLiteral("Undo Edit Task"));
+        QCOMPARE(w.view->focusUndo()->undoAction()->text().remove(u'&'), QStringLiteral("Undo Edit Task"));
 
         w.press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.fileBytes(), before);
