@@ -23,7 +23,8 @@ namespace corvane {
 
 namespace {
 
-constexpr int windowWidth = 1210;
+// Wide enough for the sidebar, the inspector and the four board columns at their minimum.
+constexpr int windowWidth = 1300;
 constexpr int windowHeight = 720;
 constexpr int sidebarMinimum = 165;
 constexpr int sidebarIdeal = 205;

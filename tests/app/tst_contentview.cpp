@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         Window w;
         QCOMPARE(w.view->windowTitle(), QStringLiteral("Kitchen Renovation"));
-        QCOMPARE(w.view->size(), QSize(1210, 720));
+        QCOMPARE(w.view->size(), QSize(1300, 720));
         QVERIFY(w.view->taskViews());
         QCOMPARE(w.currentPage(), w.view->taskViews());
         QAbstractItemView *list = w.view->taskViews()->listView();

@@ -633,7 +633,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::newRow("narrow") << 900;
-        QTest::newRow("default") << 1210;
+        QTest::newRow("default") << 1300;
         QTest::newRow("wide") << 1800;
     }
 

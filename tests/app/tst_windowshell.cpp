@@ -183,7 +183,7 @@ private Q_SLOTS:
     void geometry_isRestoredByTheNextLaunch()
     {
         App a;
-        QCOMPARE(a.view().size(), QSize(1210, 720));
+        QCOMPARE(a.view().size(), QSize(1300, 720));
         const QRect chosen(QPoint(30, 40), QSize(700, 480));
         a.view().setGeometry(chosen);
         QTRY_COMPARE(a.view().geometry(), chosen);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         a.view().close();
         a.sandbox.settings->setValue(ContentView::geometryKey, QByteArray("not a geometry"));
         a.launch();
-        QCOMPARE(a.view().size(), QSize(1210, 720));
+        QCOMPARE(a.view().size(), QSize(1300, 720));
     }
 
     void settingsWindow_opensOverTheMainWindowAndOnScreen()
