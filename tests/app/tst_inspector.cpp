@@ -1,4 +1,5 @@
 #include "../commands/CommandsFixture.h"
+#include "GuiTestSupport.h"
 #include "app/EditorSheet.h"
 #include "app/EmptyState.h"
 #include "app/inspector/InspectorNotes.h"
@@ -26,35 +27,6 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor window(30, 30, 32);
-    const QColor base(36, 36, 38);
-    const QColor text(235, 235, 240);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(58, 58, 60));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Light, QColor(70, 70, 72));
-    palette.setColor(QPalette::Midlight, QColor(60, 60, 62));
-    palette.setColor(QPalette::Mid, QColor(45, 45, 47));
-    palette.setColor(QPalette::Dark, QColor(20, 20, 22));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
-    return palette;
-}
 
 // Sets a palette on the application for one screenshot and puts the old one back.
 class PaletteScope {

@@ -1,4 +1,5 @@
 #include "../commands/CommandsFixture.h"
+#include "GuiTestSupport.h"
 #include "app/ContentView.h"
 #include "app/EditorSheet.h"
 #include "app/EmptyState.h"
@@ -45,33 +46,6 @@ namespace {
 // Appliances (6) and Clean the Kitchen (7) Blocked.
 constexpr TaskID removeCabinets = 3;
 constexpr TaskID rewire = 4;
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    const QColor text(230, 230, 235);
-    dark.setColor(QPalette::Window, QColor(37, 37, 38));
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 46));
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, QColor(55, 55, 57));
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::Highlight, QColor(10, 110, 230));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 57));
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 145));
-    dark.setColor(QPalette::Light, QColor(70, 70, 72));
-    dark.setColor(QPalette::Midlight, QColor(60, 60, 62));
-    dark.setColor(QPalette::Mid, QColor(45, 45, 47));
-    dark.setColor(QPalette::Dark, QColor(20, 20, 22));
-    dark.setColor(QPalette::Shadow, Qt::black);
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    return dark;
-}
 
 class PaletteScope {
 public:

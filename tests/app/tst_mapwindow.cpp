@@ -1,4 +1,5 @@
 #include "../commands/CommandsFixture.h"
+#include "GuiTestSupport.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/inspector/TaskInspector.h"
@@ -19,37 +20,6 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORVANE_SCREENSHOTS);
-    QDir().mkpath(folder);
-    return folder + u'/' + name + QStringLiteral(".png");
-}
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    const QColor text(230, 230, 230);
-    dark.setColor(QPalette::Window, QColor(37, 37, 38));
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 46));
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, QColor(55, 55, 57));
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::Highlight, QColor(10, 110, 230));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
-    dark.setColor(QPalette::Light, QColor(70, 70, 72));
-    dark.setColor(QPalette::Midlight, QColor(60, 60, 62));
-    dark.setColor(QPalette::Mid, QColor(45, 45, 47));
-    dark.setColor(QPalette::Dark, QColor(20, 20, 22));
-    dark.setColor(QPalette::Shadow, Qt::black);
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
-    return dark;
-}
 
 // The real main window, with the views this build ships, over a sandboxed workspace.
 struct MapWindow {
