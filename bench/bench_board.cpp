@@ -1,4 +1,5 @@
 #include "BenchGraphs.h"
+#include "BenchViews.h"
 #include "app/TaskViews.h"
 #include "app/board/BoardCards.h"
 #include "app/board/BoardColumn.h"
@@ -23,42 +24,11 @@ using namespace corvane;
 
 namespace {
 
-class QuietEnvironment : public ActionEnvironment {
-public:
-    void openSettings() override {}
-    void revealFile(const QUrl &) override {}
-    QObject *keyWindow() const override { return nullptr; }
-    bool keyWindowHasSheet() const override { return false; }
-    CommandPaletteController *makePalette() override { return nullptr; }
-};
-
 // A project folder holding one project, a workspace on it and a shown window.
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    std::unique_ptr<WindowPresentation> presentation;
-    QuietEnvironment environment;
-    QUndoStack stack;
-    QWidget window;
-
-    explicit Window(const Project &project, Mode mode)
+struct Window : bench::ViewHost {
+    explicit Window(const Project &project, Mode mode) : ViewHost(project)
     {
-        const QString folder = dir.filePath(QStringLiteral("Projects"));
-        QDir().mkpath(folder);
-        ProjectFiles::create(project, QUrl::fromLocalFile(folder));
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        FolderPreferences preferences(settings.get());
-        preferences.remember(LibraryLocation::custom, QUrl::fromLocalFile(folder));
-        store = std::make_unique<Workspace>(preferences);
-        store->setUndo(&stack);
-        store->selectProject(project.id);
-        ui = std::make_unique<WindowState>(settings.get());
         ui->setMode(mode);
-        presentation = std::make_unique<WindowPresentation>(*store, *ui);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
         window.resize(1200, 800);
         window.show();
     }

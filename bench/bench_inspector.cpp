@@ -1,4 +1,5 @@
 #include "BenchGraphs.h"
+#include "BenchViews.h"
 #include "app/inspector/TaskInspector.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
@@ -19,46 +20,15 @@ using namespace corvane;
 
 namespace {
 
-class QuietEnvironment : public ActionEnvironment {
-public:
-    void openSettings() override {}
-    void revealFile(const QUrl &) override {}
-    QObject *keyWindow() const override { return nullptr; }
-    bool keyWindowHasSheet() const override { return false; }
-    CommandPaletteController *makePalette() override { return nullptr; }
-};
-
 // A shown window with the inspector over one project of `count` tasks, read from a project folder.
-struct InspectorWindow {
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    std::unique_ptr<WindowPresentation> presentation;
-    QuietEnvironment environment;
-    QUndoStack stack;
-    QWidget window;
+struct InspectorWindow : bench::ViewHost {
     TaskInspector *inspector = nullptr;
 
-    explicit InspectorWindow(qsizetype count)
+    explicit InspectorWindow(qsizetype count) : ViewHost(bench::makeProject(count))
     {
-        const QString folder = dir.filePath(QStringLiteral("Projects"));
-        QDir().mkpath(folder);
-        const Project project = bench::makeProject(count);
-        ProjectFiles::create(project, QUrl::fromLocalFile(folder));
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        FolderPreferences preferences(settings.get());
-        preferences.remember(LibraryLocation::custom, QUrl::fromLocalFile(folder));
-        store = std::make_unique<Workspace>(preferences);
-        store->setUndo(&stack);
-        store->selectProject(project.id);
-        ui = std::make_unique<WindowState>(settings.get());
         ui->setInspector(true);
-        presentation = std::make_unique<WindowPresentation>(*store, *ui);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
         inspector = new TaskInspector(*store, *ui, environment, *presentation, &window);
-        layout->addWidget(inspector);
+        window.layout()->addWidget(inspector);
         window.resize(300, 700);
         window.show();
         settle();

@@ -1,4 +1,5 @@
 #include "BenchGraphs.h"
+#include "BenchViews.h"
 #include "app/map/MapItems.h"
 #include "app/map/TaskMap.h"
 #include "commands/LumoActions.h"
@@ -21,45 +22,14 @@ using namespace corvane;
 
 namespace {
 
-class QuietEnvironment : public ActionEnvironment {
-public:
-    void openSettings() override {}
-    void revealFile(const QUrl &) override {}
-    QObject *keyWindow() const override { return nullptr; }
-    bool keyWindowHasSheet() const override { return false; }
-    CommandPaletteController *makePalette() override { return nullptr; }
-};
-
 // A shown window with the Map of one project of `count` tasks (1.5 links per task), read from a
 // project folder, scrolled to the middle of the map.
-struct MapWindow {
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    std::unique_ptr<WindowPresentation> presentation;
-    QuietEnvironment environment;
-    QUndoStack stack;
-    QWidget window;
+struct MapWindow : bench::ViewHost {
     TaskMap *map = nullptr;
 
-    explicit MapWindow(qsizetype count)
+    explicit MapWindow(qsizetype count) : ViewHost(bench::makeProject(count))
     {
-        const QString folder = dir.filePath(QStringLiteral("Projects"));
-        QDir().mkpath(folder);
-        const Project project = bench::makeProject(count);
-        ProjectFiles::create(project, QUrl::fromLocalFile(folder));
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        FolderPreferences preferences(settings.get());
-        preferences.remember(LibraryLocation::custom, QUrl::fromLocalFile(folder));
-        store = std::make_unique<Workspace>(preferences);
-        store->setUndo(&stack);
-        store->selectProject(project.id);
-        ui = std::make_unique<WindowState>(settings.get());
         ui->setMode(Mode::map);
-        presentation = std::make_unique<WindowPresentation>(*store, *ui);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
         window.resize(1200, 800);
         window.show();
         build();

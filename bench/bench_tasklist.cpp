@@ -1,5 +1,6 @@
 #include "BenchGraphs.h"
 #include "BenchSummary.h"
+#include "BenchViews.h"
 #include "BenchWindow.h"
 #include "app/TaskListBar.h"
 #include "app/TaskListModel.h"
@@ -27,22 +28,13 @@ using namespace corvane;
 
 namespace {
 
-class QuietEnvironment : public ActionEnvironment {
-public:
-    void openSettings() override {}
-    void revealFile(const QUrl &) override {}
-    QObject *keyWindow() const override { return nullptr; }
-    bool keyWindowHasSheet() const override { return false; }
-    CommandPaletteController *makePalette() override { return nullptr; }
-};
-
 // A shown window with the List of one project of `count` tasks, read from a project folder.
 struct ListWindow {
     QTemporaryDir dir;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<Workspace> store;
     std::unique_ptr<WindowState> ui;
-    QuietEnvironment environment;
+    bench::QuietEnvironment environment;
     QUndoStack stack;
     QWidget window;
     TaskViews *views = nullptr;
