@@ -4,9 +4,9 @@
 // benchmarks of user actions that must pay what the window pays.
 
 #include "BenchGraphs.h"
-#include "app/ContentView.h"
 #include "app/CorvaneApp.h"
-#include "app/TaskViews.h"
+#include "app/list/TaskViews.h"
+#include "app/window/ContentView.h"
 #include "documents/ProjectFiles.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "BenchGraphs.h"
 #include "BenchWindow.h"
-#include "app/ContentView.h"
 #include "app/CorvaneApp.h"
+#include "app/window/ContentView.h"
 #include "documents/ProjectFiles.h"
 
 #include <QApplication>

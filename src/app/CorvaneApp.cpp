@@ -1,8 +1,8 @@
 #include "app/CorvaneApp.h"
 
-#include "app/ContentView.h"
-#include "app/FilesSettings.h"
-#include "app/Sidebar.h"
+#include "app/settings/FilesSettings.h"
+#include "app/window/ContentView.h"
+#include "app/window/Sidebar.h"
 #include "platform/FileReveal.h"
 
 #include <QCoreApplication>

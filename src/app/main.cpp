@@ -1,7 +1,7 @@
-#include "app/AppIcon.h"
-#include "app/ContentView.h"
 #include "app/CorvaneApp.h"
 #include "app/SingleInstance.h"
+#include "app/common/AppIcon.h"
+#include "app/window/ContentView.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "../workspace/WorkspaceFixture.h"
-#include "app/ContentView.h"
 #include "app/CorvaneApp.h"
+#include "app/window/ContentView.h"
 
 #include <QApplication>
 #include <QTest>

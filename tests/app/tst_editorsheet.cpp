@@ -1,7 +1,7 @@
 #include "../commands/CommandsFixture.h"
 #include "app/AppServices.h"
-#include "app/ContentView.h"
-#include "app/EditorSheet.h"
+#include "app/window/ContentView.h"
+#include "app/window/EditorSheet.h"
 #include "documents/ProjectFiles.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "../commands/CommandsFixture.h"
 #include "GuiTestSupport.h"
-#include "app/EditorSheet.h"
-#include "app/EmptyState.h"
+#include "app/common/EmptyState.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/TaskInspector.h"
+#include "app/window/EditorSheet.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
 

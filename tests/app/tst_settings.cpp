@@ -1,6 +1,6 @@
 #include "../commands/CommandsFixture.h"
-#include "app/FilesSettings.h"
-#include "app/Sidebar.h"
+#include "app/settings/FilesSettings.h"
+#include "app/window/Sidebar.h"
 
 #include <QApplication>
 #include <QCheckBox>

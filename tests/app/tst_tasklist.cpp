@@ -1,11 +1,11 @@
 #include "../commands/CommandsFixture.h"
 #include "GuiTestSupport.h"
-#include "app/EmptyState.h"
-#include "app/TaskListBar.h"
-#include "app/TaskListModel.h"
-#include "app/TaskRowDelegate.h"
-#include "app/TaskViews.h"
+#include "app/common/EmptyState.h"
 #include "app/common/TaskSummaryPainter.h"
+#include "app/list/TaskListBar.h"
+#include "app/list/TaskListModel.h"
+#include "app/list/TaskRowDelegate.h"
+#include "app/list/TaskViews.h"
 #include "documents/ProjectFiles.h"
 
 #include <QAbstractButton>

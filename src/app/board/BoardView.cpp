@@ -1,8 +1,8 @@
 #include "app/board/BoardView.h"
 
-#include "app/Symbols.h"
 #include "app/board/BoardCards.h"
 #include "app/board/BoardColumn.h"
+#include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"

@@ -1,6 +1,6 @@
 #include "app/common/Alerts.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QAbstractButton>
 #include <QEvent>

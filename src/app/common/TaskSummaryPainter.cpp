@@ -1,6 +1,6 @@
 #include "app/common/TaskSummaryPainter.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

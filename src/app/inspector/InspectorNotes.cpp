@@ -1,6 +1,6 @@
 #include "app/inspector/InspectorNotes.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

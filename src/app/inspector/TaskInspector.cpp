@@ -1,7 +1,7 @@
 #include "app/inspector/TaskInspector.h"
 
-#include "app/EmptyState.h"
-#include "app/Symbols.h"
+#include "app/common/EmptyState.h"
+#include "app/common/Symbols.h"
 #include "app/inspector/InspectorNotes.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"

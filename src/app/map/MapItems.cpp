@@ -1,7 +1,7 @@
 #include "app/map/MapItems.h"
 
-#include "app/LinkedTaskHighlight.h"
-#include "app/Symbols.h"
+#include "app/common/LinkedTaskHighlight.h"
+#include "app/common/Symbols.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/map/TaskMap.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "app/map/MapAccessible.h"
 #include "app/map/MapItems.h"
 #include "commands/LumoActions.h"

@@ -1,6 +1,6 @@
 #include "app/palette/PalettePanel.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "app/palette/PaletteCell.h"
 #include "app/palette/PaletteModel.h"
 #include "app/palette/WindowCompositing.h"

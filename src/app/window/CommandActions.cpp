@@ -1,6 +1,6 @@
 #include "app/window/CommandActions.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"
 

@@ -1,7 +1,7 @@
 #include "app/window/DetailArea.h"
 
-#include "app/EmptyState.h"
-#include "app/TaskViews.h"
+#include "app/common/EmptyState.h"
+#include "app/list/TaskViews.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"

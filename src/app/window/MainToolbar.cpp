@@ -1,6 +1,6 @@
 #include "app/window/MainToolbar.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"

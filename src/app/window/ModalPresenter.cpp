@@ -1,9 +1,9 @@
 #include "app/window/ModalPresenter.h"
 
-#include "app/EditorSheet.h"
-#include "app/Symbols.h"
 #include "app/common/Alerts.h"
+#include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
+#include "app/window/EditorSheet.h"
 #include "workspace/Workspace.h"
 
 #include <QDir>

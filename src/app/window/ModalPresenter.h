@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EditorSheet.h"
+#include "app/window/EditorSheet.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

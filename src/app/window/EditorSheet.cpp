@@ -1,6 +1,6 @@
-#include "app/EditorSheet.h"
+#include "app/window/EditorSheet.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "commands/WindowState.h"
 #include "workspace/Workspace.h"
 

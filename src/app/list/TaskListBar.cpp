@@ -1,6 +1,6 @@
-#include "app/TaskListBar.h"
+#include "app/list/TaskListBar.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
 
 #include <QAbstractItemView>

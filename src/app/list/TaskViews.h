@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TaskListModel.h"
+#include "app/list/TaskListModel.h"
 #include "commands/WindowState.h"
 #include "workspace/Workspace.h"
 

@@ -1,6 +1,6 @@
-#include "app/Sidebar.h"
+#include "app/window/Sidebar.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "workspace/Workspace.h"
 

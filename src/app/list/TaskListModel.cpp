@@ -1,4 +1,4 @@
-#include "app/TaskListModel.h"
+#include "app/list/TaskListModel.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

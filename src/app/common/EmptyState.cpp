@@ -1,6 +1,6 @@
-#include "app/EmptyState.h"
+#include "app/common/EmptyState.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

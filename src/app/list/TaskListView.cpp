@@ -1,7 +1,7 @@
-#include "app/TaskListView.h"
+#include "app/list/TaskListView.h"
 
-#include "app/TaskListModel.h"
-#include "app/TaskRowDelegate.h"
+#include "app/list/TaskListModel.h"
+#include "app/list/TaskRowDelegate.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>

@@ -1,7 +1,6 @@
-#include "app/ContentView.h"
+#include "app/window/ContentView.h"
 
-#include "app/Sidebar.h"
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "app/window/DetailArea.h"
 #include "app/window/FocusUndo.h"
@@ -9,6 +8,7 @@
 #include "app/window/MainMenus.h"
 #include "app/window/MainToolbar.h"
 #include "app/window/ModalPresenter.h"
+#include "app/window/Sidebar.h"
 #include "app/window/WindowReactions.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"

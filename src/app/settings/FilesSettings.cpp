@@ -1,7 +1,7 @@
-#include "app/FilesSettings.h"
+#include "app/settings/FilesSettings.h"
 
-#include "app/Symbols.h"
 #include "app/common/Alerts.h"
+#include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
 #include "platform/PlatformWords.h"
 

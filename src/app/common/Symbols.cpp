@@ -1,4 +1,4 @@
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QApplication>
 #include <QHash>

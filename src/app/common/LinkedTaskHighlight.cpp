@@ -1,6 +1,6 @@
-#include "app/LinkedTaskHighlight.h"
+#include "app/common/LinkedTaskHighlight.h"
 
-#include "app/Symbols.h"
+#include "app/common/Symbols.h"
 
 #include <QPainter>
 

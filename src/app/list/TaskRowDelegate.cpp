@@ -1,8 +1,8 @@
-#include "app/TaskRowDelegate.h"
+#include "app/list/TaskRowDelegate.h"
 
-#include "app/LinkedTaskHighlight.h"
-#include "app/Symbols.h"
-#include "app/TaskListModel.h"
+#include "app/common/LinkedTaskHighlight.h"
+#include "app/common/Symbols.h"
+#include "app/list/TaskListModel.h"
 #include "commands/LumoCommand.h"
 
 #include <QAbstractItemView>
