@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/common/AppIcon.h"
 #include "app/window/ContentView.h"
+#include "cli/CommandLine.h"
 #include "updates/UpdateService.h"
 
 #include <QApplication>
@@ -9,6 +10,13 @@
 
 int main(int argc, char *argv[])
 {
+    // A verb runs the command line, before anything of the window exists: no display is needed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (corvane::cli::wantsCommandLine(arguments))
+        return corvane::cli::main(argc, argv);
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
