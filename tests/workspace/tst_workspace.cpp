@@ -212,6 +212,57 @@ private Q_SLOTS:
         QCOMPARE(fileName(workspace.fileURL()), QStringLiteral("Kitchen Renovation 2.corvane"));
     }
 
+    // A name that begins or ends with an invisible or unusual character is created, found again
+    // by the next scan under the file it was given, opened and saved.
+    void projectWithOddEdgesInItsName_survivesRefreshOpenAndEdit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("storedName"); // what the file can hold
+        QTest::newRow("byte order mark first") << QStringLiteral("\uFEFFPlan") << QStringLiteral("\uFEFFPlan");
+        QTest::newRow("byte order mark last") << QStringLiteral("Plan\uFEFF") << QStringLiteral("Plan\uFEFF");
+        QTest::newRow("only a byte order mark") << QStringLiteral("\uFEFF") << QStringLiteral("\uFEFF");
+        QTest::newRow("zero width space first") << QStringLiteral("\u200BPlan") << QStringLiteral("\u200BPlan");
+        QTest::newRow("zero width space last") << QStringLiteral("Plan\u200B") << QStringLiteral("Plan\u200B");
+        QTest::newRow("no-break spaces around")
+            << QStringLiteral("\u00A0Plan\u00A0") << QStringLiteral("\u00A0Plan\u00A0");
+        QTest::newRow("combining mark first") << QStringLiteral("\u0301Plan") << QStringLiteral("\u0301Plan");
+        QTest::newRow("combining mark last") << QStringLiteral("Plane\u0301") << QStringLiteral("Plane\u0301");
+        QTest::newRow("decomposed letter only") << QStringLiteral("e\u0301") << QStringLiteral("e\u0301");
+        // What a file name that is not UTF-8 becomes when an import names a project after it.
+        QTest::newRow("surrogate bytes from a file name")
+            << QFile::decodeName("\xED\xA0\x80Plan") << QFile::decodeName("\xED\xA0\x80Plan");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("Plan")
+                                        << QStringLiteral("\uFFFDPlan");
+    }
+
+    void projectWithOddEdgesInItsName_survivesRefreshOpenAndEdit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, storedName);
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.createProject(name, Graph::demo()));
+        const QUuid id = *workspace.library().selected;
+        const QUrl url = workspace.fileURL();
+        QCOMPARE(fileName(url), ProjectFiles::filename(name) + QStringLiteral(".corvane"));
+
+        workspace.refresh();
+        QCOMPARE(workspace.issues().join(u'\n'), QString());
+        QCOMPARE(workspace.library().projects.size(), 2);
+        QCOMPARE(workspace.fileURL(id), url);
+        QCOMPARE(workspace.library().current()->name, storedName);
+
+        workspace.selectProject(workspace.library().projects[0].id);
+        workspace.open(url);
+        QCOMPARE(workspace.library().selected, id);
+        QVERIFY(workspace.renameProject(id, QStringLiteral("Renamed")));
+        QCOMPARE(workspace.error(), std::optional<QString>());
+        workspace.refresh();
+        QCOMPARE(workspace.issues(), QStringList());
+        QCOMPARE(workspace.library().current()->name, QStringLiteral("Renamed"));
+        QCOMPARE(workspace.fileURL(), url);
+    }
+
     void createProject_withAnInvalidGraph_reportsTheGraphError()
     {
         Sandbox sandbox;
