@@ -103,18 +103,22 @@ struct Desktop {
     std::unique_ptr<DesktopAppearance> desktop;
     std::unique_ptr<AppAppearance> appearance;
 
-    // `scheme` empty: no portal on the bus.
+    // `scheme` empty: no portal on the bus. Without dbus-daemon (scripts/bootstrap installs it)
+    // nothing is built and `isReady` says so.
     explicit Desktop(std::optional<uint> scheme, bool holdAnswers = false)
     {
-        QVERIFY2(!bus.address().isEmpty(), "dbus-daemon is not installed (scripts/bootstrap installs it)");
+        if (bus.address().isEmpty())
+            return;
         if (scheme) {
             portal = std::make_unique<DesktopPortalStandIn>(bus, *scheme);
-            QVERIFY(portal->isRegistered());
+            if (!portal->isRegistered())
+                return;
             portal->holdAnswers = holdAnswers;
         }
         desktop = std::make_unique<DesktopAppearance>(bus.connect(QStringLiteral("app")));
         appearance = std::make_unique<AppAppearance>(*desktop);
     }
+    bool isReady() const { return appearance != nullptr; }
     ~Desktop()
     {
         appearance.reset();
@@ -396,6 +400,7 @@ void TestAppearance::desktopPrefersDark_windowOpensDark_andFollowsASwitchToLight
 {
     const QPalette platform = QApplication::palette();
     Desktop desktop(portalDark);
+    QVERIFY(desktop.isReady());
     QVERIFY(desktop.settle());
     QVERIFY(desktop.appearance->followsDesktop());
     QVERIFY(desktop.appearance->isDark());
@@ -418,6 +423,7 @@ void TestAppearance::desktopPrefersLight_windowStaysAsThePlatformDrawsIt()
 {
     const QPalette platform = QApplication::palette();
     Desktop desktop(portalLight);
+    QVERIFY(desktop.isReady());
     QVERIFY(desktop.settle());
     AppWindow w;
     QVERIFY(!desktop.appearance->isDark());
@@ -430,6 +436,7 @@ void TestAppearance::noPortal_windowStaysLight()
 {
     const QPalette platform = QApplication::palette();
     Desktop desktop(std::nullopt);
+    QVERIFY(desktop.isReady());
     QVERIFY(desktop.desktop->isAsking());
     QVERIFY(desktop.settle());
     AppWindow w;
@@ -444,6 +451,7 @@ void TestAppearance::startUp_doesNotWaitForThePortal()
     // The portal answers in this thread and holds its answer: a start-up that waited for it
     // would never get to show the window below.
     Desktop desktop(portalDark, true);
+    QVERIFY(desktop.isReady());
     AppWindow w;
     QVERIFY(desktop.desktop->isAsking());
     QTRY_COMPARE(desktop.portal->heldAnswers(), 1);
@@ -466,6 +474,7 @@ void TestAppearance::platformWithItsOwnPalette_isLeftAlone()
     const QString style = QApplication::style()->name();
 
     Desktop desktop(portalDark);
+    QVERIFY(desktop.isReady());
     QVERIFY(desktop.settle());
     QVERIFY(!desktop.appearance->followsDesktop());
     AppWindow w;
@@ -486,6 +495,7 @@ void TestAppearance::everyView_switchesLive_asIfOpenedInThatScheme()
     QMap<QString, QImage> openedLight;
     {
         Desktop desktop(portalLight);
+        QVERIFY(desktop.isReady());
         QVERIFY(desktop.settle());
         AppWindow w;
         openedLight = tour(desktop, w);
@@ -493,6 +503,7 @@ void TestAppearance::everyView_switchesLive_asIfOpenedInThatScheme()
     QMap<QString, QImage> openedDark;
     {
         Desktop desktop(portalDark);
+        QVERIFY(desktop.isReady());
         QVERIFY(desktop.settle());
         AppWindow w;
         openedDark = tour(desktop, w);
