@@ -15,6 +15,9 @@ class TestDesktopAppearance : public QObject {
     Q_OBJECT
 
 private slots:
+    // First: the first bus connection of a process is where a signal subscription went unheard.
+    void settingChanged_followsTheDesktop();
+
     void schemeFromValue_data();
     void schemeFromValue();
 
@@ -24,7 +27,6 @@ private slots:
     void start_withoutPortal_settlesWithNoPreference();
     void start_withoutBus_asksNothing();
 
-    void settingChanged_followsTheDesktop();
     void settingChanged_beforeTheAnswer_winsOverIt();
     void settingChanged_fromAnotherSender_isIgnored();
 };
