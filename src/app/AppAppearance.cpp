@@ -1,13 +1,56 @@
 #include "app/AppAppearance.h"
 
+#include "app/common/Symbols.h"
+
 #include <QApplication>
-#include <QStyle>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 
 namespace corvane {
 
 namespace {
 
 constexpr QLatin1StringView darkStyle("fusion");
+
+// Fusion outlines check boxes, text fields and text areas a shade darker than the window: on a dark window
+// they vanish. On a dark palette they get a light edge over that, which reads at 3:1 as controls
+// should; on a light palette this is Fusion as it is.
+class DarkFusionStyle : public QProxyStyle {
+public:
+    DarkFusionStyle() : QProxyStyle(QString(darkStyle)) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!isDark(option->palette))
+            return;
+        const bool keyboardFocus = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+        if (element == PE_IndicatorCheckBox && !keyboardFocus) {
+            outline(option, painter, [&] { painter->drawRect(QRectF(option->rect).adjusted(0, 0, -1, -1)); });
+        } else if (element == PE_Frame && widget && widget->inherits("QPlainTextEdit")) {
+            outline(option, painter, [&] { painter->drawRect(QRectF(option->rect).adjusted(0, 0, -1, -1)); });
+        } else if (element == PE_FrameLineEdit && !(option->state & State_HasFocus)) {
+            outline(option, painter,
+                    [&] { painter->drawRoundedRect(QRectF(option->rect).adjusted(0, 0, -1, -1), 2, 2); });
+        }
+    }
+
+private:
+    template <typename Draw> static void outline(const QStyleOption *option, QPainter *painter, Draw draw)
+    {
+        QColor edge = option->palette.color(QPalette::WindowText);
+        edge.setAlphaF((option->state & State_Enabled) ? 0.4f : 0.25f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(QPen(edge, 1));
+        painter->setBrush(Qt::NoBrush);
+        draw();
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -62,6 +105,10 @@ AppAppearance::AppAppearance(const DesktopAppearance &desktop, QObject *parent)
     // standard palette; anything else came from the desktop's own Qt integration (or was set on
     // purpose) and stays.
     m_follows = QApplication::palette() == QApplication::style()->standardPalette();
+    // Where the platform draws with Fusion anyway, the outlines for dark go in now: a switch then
+    // only changes the palette, and open windows keep their layout.
+    if (m_follows && m_platformStyle == darkStyle)
+        QApplication::setStyle(new DarkFusionStyle);
     connect(&desktop, &DesktopAppearance::colorSchemeChanged, this, &AppAppearance::apply);
     apply(desktop.colorScheme());
 }
@@ -75,11 +122,11 @@ void AppAppearance::apply(DesktopAppearance::ColorScheme scheme)
     // Every widget hears of the new palette (ApplicationPaletteChange, then PaletteChange) and
     // redraws with it.
     if (dark) {
-        if (QApplication::style()->name() != darkStyle)
-            QApplication::setStyle(QString(darkStyle));
+        if (!dynamic_cast<DarkFusionStyle *>(QApplication::style()))
+            QApplication::setStyle(new DarkFusionStyle);
         QApplication::setPalette(darkPalette());
     } else {
-        if (QApplication::style()->name() != m_platformStyle)
+        if (m_platformStyle != darkStyle)
             QApplication::setStyle(m_platformStyle);
         // An empty palette hands the application back to the platform's own.
         QApplication::setPalette(QPalette());

@@ -13,13 +13,16 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -60,6 +63,15 @@ double contrast(const QColor &text, const QColor &background)
     const double a = luminance(over(text, background));
     const double b = luminance(background);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The style's own name, under any proxy over it.
+QString styleName()
+{
+    QStyle *style = QApplication::style();
+    if (auto *proxy = qobject_cast<QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    return style->name();
 }
 
 bool isDarkImage(const QImage &image)
@@ -294,6 +306,7 @@ private slots:
     void noPortal_windowStaysLight();
     void startUp_doesNotWaitForThePortal();
     void platformWithItsOwnPalette_isLeftAlone();
+    void darkWindow_checkBoxEdgesStandOut();
 
     void everyView_switchesLive_asIfOpenedInThatScheme();
 };
@@ -405,7 +418,7 @@ void TestAppearance::desktopPrefersDark_windowOpensDark_andFollowsASwitchToLight
     QVERIFY(desktop.appearance->followsDesktop());
     QVERIFY(desktop.appearance->isDark());
     AppWindow w;
-    QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+    QCOMPARE(styleName(), QStringLiteral("fusion"));
     QCOMPARE(w.window().palette().color(QPalette::Window), AppAppearance::darkPalette().color(QPalette::Window));
     QVERIFY(isDarkImage(w.shot()));
 
@@ -486,6 +499,31 @@ void TestAppearance::platformWithItsOwnPalette_isLeftAlone()
     desktop.portal->change(portalDark);
     QTRY_COMPARE(desktop.desktop->colorScheme(), Scheme::dark);
     QCOMPARE(QApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+}
+
+void TestAppearance::darkWindow_checkBoxEdgesStandOut()
+{
+    Desktop desktop(portalDark);
+    QVERIFY(desktop.isReady());
+    QVERIFY(desktop.settle());
+    AppWindow w;
+    w.app->showSettings();
+    auto *box = w.app->settings().findChild<QCheckBox *>(QStringLiteral("showInspectorToggle"));
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.app->settings()));
+    QVERIFY(!box->isChecked());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage image = box->grab().toImage();
+    const QColor window = box->palette().color(QPalette::Window);
+    // An empty box is only its edge: at 3:1 against the window, as a control's outline should be.
+    double strongest = 0;
+    for (int x = indicator.left(); x <= indicator.right(); ++x) {
+        for (const int y : {indicator.top(), indicator.top() + 1, indicator.bottom() - 1, indicator.bottom()})
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), window));
+    }
+    QVERIFY2(strongest >= 3, qPrintable(QString::number(strongest)));
 }
 
 void TestAppearance::everyView_switchesLive_asIfOpenedInThatScheme()
