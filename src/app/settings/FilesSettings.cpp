@@ -239,7 +239,7 @@ void CorvaneSettings::changeEvent(QEvent *event)
 
 bool CorvaneSettings::busy() const
 {
-    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening();
+    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.importReview();
 }
 
 void CorvaneSettings::refresh()
