@@ -76,6 +76,28 @@ void writeGraph(JsonWriter &writer, const Graph &graph)
     writer.endObject();
 }
 
+void writeProjectDocument(JsonWriter &writer, const Project &project)
+{
+    writer.beginObject();
+    writer.key("format"sv);
+    writer.string("corvane"sv);
+    writer.key("project"sv);
+    writer.beginObject();
+    writer.key("graph"sv);
+    writeGraph(writer, project.graph);
+    writer.key("id"sv);
+    const QByteArray id = project.id.toByteArray(QUuid::WithoutBraces).toUpper();
+    writer.string(std::string_view(id.constData(), size_t(id.size())));
+    writer.key("name"sv);
+    writer.string(project.name);
+    writer.key("vertical"sv);
+    writer.boolean(project.vertical);
+    writer.endObject();
+    writer.key("version"sv);
+    writer.integer(1);
+    writer.endObject();
+}
+
 } // namespace
 
 QByteArray encodeGraphJson(const Graph &graph)
@@ -96,24 +118,15 @@ QByteArray encodeProjectDocument(const Project &project)
 {
     validateProject(project);
     JsonWriter writer(expectedSize(project.graph) + project.name.size() * 3 + 256);
-    writer.beginObject();
-    writer.key("format"sv);
-    writer.string("corvane"sv);
-    writer.key("project"sv);
-    writer.beginObject();
-    writer.key("graph"sv);
-    writeGraph(writer, project.graph);
-    writer.key("id"sv);
-    const QByteArray id = project.id.toByteArray(QUuid::WithoutBraces).toUpper();
-    writer.string(std::string_view(id.constData(), size_t(id.size())));
-    writer.key("name"sv);
-    writer.string(project.name);
-    writer.key("vertical"sv);
-    writer.boolean(project.vertical);
-    writer.endObject();
-    writer.key("version"sv);
-    writer.integer(1);
-    writer.endObject();
+    writeProjectDocument(writer, project);
+    return writer.take();
+}
+
+QByteArray encodeProjectDocument(const Project &project, QByteArray reuse)
+{
+    validateProject(project);
+    JsonWriter writer(expectedSize(project.graph) + project.name.size() * 3 + 256, std::move(reuse));
+    writeProjectDocument(writer, project);
     return writer.take();
 }
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,22 @@ SystemError::SystemError(int code) : UserError(qt_error_string(code)), m_code(co
 SystemError::SystemError(int code, QString message) : UserError(std::move(message)), m_code(code) {}
 
 FileTooLarge::FileTooLarge(qint64 size) : SystemError(EFBIG), m_size(size) {}
+
+qint64 FileStatus::timestampGranularity() const
+{
+    constexpr qint64 second = 1000000000;
+    // Whole seconds in both: a filesystem that keeps no finer times (FAT's are 2 s apart).
+    if (modified % second == 0 && changed % second == 0)
+        return 2 * second;
+    // Finer times still come from the kernel's coarse clock, which moves once per tick; 10 ms
+    // covers the usual ticks and a server's clock on a network filesystem.
+    static const qint64 tick = [] {
+        timespec resolution{};
+        ::clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+        return qint64(resolution.tv_sec) * second + resolution.tv_nsec;
+    }();
+    return std::max<qint64>(tick, 10000000);
+}
 
 namespace FileSystem {
 

@@ -37,6 +37,8 @@ FileStatus statusOf(const struct stat &info)
     status.inode = quint64(info.st_ino);
     status.size = qint64(info.st_size);
     status.permissions = quint32(info.st_mode & 07777);
+    status.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    status.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return status;
 }
 

@@ -17,12 +17,18 @@ using namespace posix;
 namespace {
 
 // The whole content from the descriptor's current offset, `expected` bytes or more, with spare
-// capacity for an in-place parser; above `limit` bytes throws FileTooLarge.
-QByteArray readAll(int fd, qsizetype expected, qint64 limit)
+// capacity for an in-place parser; above `limit` bytes throws FileTooLarge. Read into `data`'s
+// memory when it is large enough and not shared.
+QByteArray readAll(int fd, qsizetype expected, qint64 limit, QByteArray data = {})
 {
     // Spare room after the data lets a parser read the buffer in place.
     constexpr qsizetype slack = readSpareCapacity;
-    QByteArray data;
+    // Memory of a buffer handed back is kept: without this, each save's read of a large file
+    // would take fresh pages from the system and fault on every one of them.
+    if (data.isDetached() && data.capacity() >= expected + slack)
+        data.resize(0);
+    else
+        data = QByteArray();
     data.reserve(expected + slack);
     data.resize(expected);
     qsizetype filled = 0;
@@ -133,7 +139,7 @@ bool OpenedFile::isUnchanged() const
     }
 }
 
-std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, FinalLink link)
+std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, FinalLink link, QByteArray reuse)
 {
     struct stat info;
     Descriptor fd = openForReading(path, link, info);
@@ -141,7 +147,7 @@ std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, Fin
         return std::nullopt;
     if (qint64(info.st_size) > limit)
         throw FileTooLarge(qint64(info.st_size));
-    QByteArray data = readAll(fd.get(), qsizetype(info.st_size), limit);
+    QByteArray data = readAll(fd.get(), qsizetype(info.st_size), limit, std::move(reuse));
     // A shared lock tells a scan of another instance that this file is in use (see
     // removeStaleTemporaryFile): after an exchange it sits under a temporary name for a moment.
     // Best effort: another program's exclusive lock only means there is no such hint.

@@ -2,9 +2,11 @@
 #include "platform/FileSystemPosix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +18,41 @@ namespace corvane {
 namespace FileSystem {
 
 using namespace posix;
+
+namespace {
+
+std::atomic<bool> missingExchange = false;
+std::atomic<bool> coarseTimestamps = false;
+
+std::function<void()> &beforeExchangeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()> &afterExchangeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void detail::simulateMissingExchange(bool missing)
+{
+    missingExchange = missing;
+}
+
+void detail::simulateCoarseTimestamps(bool coarse)
+{
+    coarseTimestamps = coarse;
+}
+
+void detail::setExchangeHooks(std::function<void()> before, std::function<void()> after)
+{
+    beforeExchangeHook() = std::move(before);
+    afterExchangeHook() = std::move(after);
+}
 
 PreparedFile::PreparedFile(const QString &path, QByteArrayView data) : m_path(path), m_folder(parentOf(path))
 {
@@ -32,14 +69,18 @@ PreparedFile::PreparedFile(const QString &path, QByteArrayView data) : m_path(pa
         fill(unnamed.get(), data, permissions);
         m_unnamed = true;
         m_fd = unnamed.release();
-        return;
+    } else {
+        TempFile temp(m_folder);
+        fill(temp.fd(), data, permissions);
+        m_tempPath = temp.path();
+        m_fd = ::dup(temp.fd()); // keeps the lock that marks it as in use
+        temp.close();
+        temp.release();
     }
-    TempFile temp(m_folder);
-    fill(temp.fd(), data, permissions);
-    m_tempPath = temp.path();
-    m_fd = ::dup(temp.fd()); // keeps the lock that marks it as in use
-    temp.close();
-    temp.release();
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        fail(errno);
+    m_stamp = statusOf(info).modified;
 }
 
 PreparedFile::~PreparedFile()
@@ -59,6 +100,10 @@ void PreparedFile::name()
 void PreparedFile::finish()
 {
     m_tempPath.clear();
+    // The rename set the change time; nothing of ours touches the file after this.
+    struct stat info;
+    if (::fstat(m_fd, &info) == 0)
+        m_written = statusOf(info);
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
         fail(errno);
@@ -77,16 +122,41 @@ bool PreparedFile::replace(const OpenedFile &checked)
 {
     name();
     const QByteArray target = native(m_path);
-    const auto holdsChecked = [&](const QByteArray &path) {
+    // Whether a write after the check must have changed the file's times: the check took them
+    // after this file was written, and by this file's time (the same filesystem's clock) they
+    // were already older than one timestamp tick. Otherwise a write could have kept them.
+    const FileStatus &seen = checked.status();
+    const bool timesTell =
+        !coarseTimestamps.load(std::memory_order_relaxed) && m_stamp - seen.lastChange() >= seen.timestampGranularity();
+    // The item at the path is still the checked one, as the check saw it.
+    const auto stillChecked = [&] {
         struct stat info;
-        return ::lstat(path.constData(), &info) == 0 && statusOf(info).isSameItem(checked.status()) &&
-               checked.isUnchanged();
+        return ::lstat(target.constData(), &info) == 0 && statusOf(info).isSameVersion(seen);
+    };
+    // What the exchange swapped out is the checked file. The exchange set its change time, so
+    // the modification time tells of writes since; their content is compared where it can't.
+    const auto swappedOutChecked = [&] {
+        struct stat info;
+        if (::lstat(m_tempPath.constData(), &info) != 0)
+            return false;
+        const FileStatus out = statusOf(info);
+        return out.isSameItem(seen) && out.size == seen.size && out.modified == seen.modified &&
+               (timesTell || checked.isUnchanged());
     };
 
+    if (!stillChecked())
+        return false;
+    if (const auto &hook = beforeExchangeHook())
+        hook();
     // The atomic exchange: whatever is at the path at this instant comes out under the temporary
     // name, where it is verified; an outside save that landed since the check is swapped back.
-    if (::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        if (holdsChecked(m_tempPath)) {
+    const bool exchanged =
+        !missingExchange.load(std::memory_order_relaxed) &&
+        ::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0;
+    if (exchanged) {
+        if (const auto &hook = afterExchangeHook())
+            hook();
+        if (swappedOutChecked()) {
             ::unlink(m_tempPath.constData());
             finish();
             return true;
@@ -107,13 +177,13 @@ bool PreparedFile::replace(const OpenedFile &checked)
         syncFolder(m_folder);
         return false;
     }
-    const int code = errno;
+    const int code = missingExchange.load(std::memory_order_relaxed) ? EINVAL : errno;
     if (code == ENOENT)
         return false; // removed since the check
     if (!isUnsupported(code))
         fail(code);
     // No exchange on this filesystem: the check and a plain rename, back to back.
-    if (!holdsChecked(target))
+    if (!stillChecked() || !(timesTell || checked.isUnchanged()))
         return false;
     if (::rename(m_tempPath.constData(), target.constData()) != 0)
         fail(errno);
