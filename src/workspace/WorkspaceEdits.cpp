@@ -56,6 +56,8 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
         } else if (after) {
             FileFingerprint written;
             const QUrl url = ProjectFiles::create(*after, m_folder, &written);
+            // A new project's first version is where every device starts from.
+            m_bases.record(*after);
             m_files.insert(after->id, url);
             m_fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
