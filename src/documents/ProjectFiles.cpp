@@ -436,7 +436,7 @@ QString ProjectFiles::filename(const QString &projectName)
     return trimmed.left(kept);
 }
 
-ProjectScan ProjectFiles::scan(const QUrl &folder)
+ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip)
 {
     return reportingSystemErrors([&] {
         requireFolder(folder);
@@ -453,7 +453,7 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
                 FileSystem::removeStaleTemporaryFile(joined(folderPath, entry.name));
                 continue;
             }
-            if (isProjectFileName(entry.name))
+            if (isProjectFileName(entry.name) && !(skip && skip(entry.name)))
                 candidates.push_back({orderKey(entry.name), std::move(entry)});
         }
         std::stable_sort(candidates.begin(), candidates.end(),
