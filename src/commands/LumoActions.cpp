@@ -83,6 +83,8 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::toggleCompletion:
     case LumoCommand::deleteTask:
         return !m_ui.editingText() && selectedTaskExists();
+    case LumoCommand::focusTask:
+        return !m_ui.editingText() && selectedTaskExists();
     case LumoCommand::moveUp:
         return canMoveSelection(true);
     case LumoCommand::moveDown:
@@ -100,6 +102,7 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::showInFinder:
     case LumoCommand::exportJSON:
     case LumoCommand::trashProject:
+    case LumoCommand::impactOrder:
     case LumoCommand::list:
     case LumoCommand::map:
     case LumoCommand::board:
@@ -114,6 +117,7 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::arrange:
     case LumoCommand::horizontal:
     case LumoCommand::vertical:
+    case LumoCommand::longestChain:
         return hasProject && m_ui.mode() == Mode::map && !project().graph.tasks.isEmpty();
     }
     return false;
@@ -147,6 +151,10 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
     case LumoCommand::deleteTask:
         if (selected)
             requestTaskDeletion(*selected);
+        break;
+    case LumoCommand::focusTask:
+        if (selected)
+            m_ui.setFocus(selected);
         break;
     case LumoCommand::moveUp:
         moveSelection(true);
@@ -199,6 +207,12 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
     case LumoCommand::board:
         m_ui.setMode(Mode::board);
         break;
+    case LumoCommand::impactOrder: {
+        const WindowState::Batch batch(m_ui);
+        m_ui.setMode(Mode::list);
+        m_ui.setListOrder(TaskListOrder::impact);
+        break;
+    }
     case LumoCommand::inspector:
         m_ui.setInspector(!m_ui.inspector());
         break;
@@ -219,6 +233,9 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         break;
     case LumoCommand::vertical:
         m_store.arrange(true);
+        break;
+    case LumoCommand::longestChain:
+        m_ui.setLongestChain(!m_ui.longestChain());
         break;
     case LumoCommand::settings:
         m_environment.openSettings();
@@ -258,6 +275,11 @@ QList<PaletteItem> LumoActions::items() const
                        group(command) + u' ' + keywords(command), isEnabled(command)});
     }
     return result;
+}
+
+void LumoActions::leaveFocus()
+{
+    m_ui.setFocus(std::nullopt);
 }
 
 // MARK: - Confirmations
