@@ -457,9 +457,18 @@ private Q_SLOTS:
         QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Connect Appliances"));
     }
 
+    void toggle_reportsEveryRowWhoseTextChanged_data()
+    {
+        QTest::addColumn<TaskListOrder>("order");
+        QTest::newRow("manual") << TaskListOrder::manual;
+        QTest::newRow("dependencies") << TaskListOrder::dependencies;
+    }
+
     void toggle_reportsEveryRowWhoseTextChanged()
     {
+        QFETCH(TaskListOrder, order);
         ListFixture f;
+        f.ui.setListOrder(order);
         Graph graph;
         graph.add(QStringLiteral("First"));
         graph.add(QStringLiteral("Second"));
@@ -468,13 +477,14 @@ private Q_SLOTS:
         QVERIFY(f.store.createProject(QStringLiteral("Three"), graph));
         f.build();
         const QList<TaskListRow> before = f.model()->rows();
-        QCOMPARE(before[2].waitingFor, QStringLiteral("Waiting for: First"));
+        QCOMPARE(f.model()->order(), order);
+        QCOMPARE(before[f.model()->rowOf(3)].waitingFor, QStringLiteral("Waiting for: First"));
         QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
         QSignalSpy reset(f.model(), &QAbstractItemModel::modelReset);
 
         f.store.toggle(1);
         const QList<TaskListRow> after = f.model()->rows();
-        QCOMPARE(after[2].waitingFor, QString());
+        QCOMPARE(after[f.model()->rowOf(3)].waitingFor, QString());
         QCOMPARE(reset.count(), 0);
         for (int row = 0; row < after.size(); ++row) {
             if (after[row] == before[row])
