@@ -21,6 +21,7 @@ FocusBar::FocusBar(Workspace &store, WindowState &ui, ActionEnvironment &environ
     m_label->setObjectName(QStringLiteral("focusLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setMinimumWidth(40);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_showAll = new QPushButton(tr("Show All"), this);
     m_showAll->setObjectName(QStringLiteral("focusShowAll"));
     m_showAll->setAccessibleName(tr("Show All"));
@@ -57,11 +58,24 @@ void FocusBar::refresh()
         setVisible(false);
         return;
     }
-    const QString text = tr("Focused on “%1”").arg(task->title.simplified());
-    m_label->setText(m_label->fontMetrics().elidedText(text, Qt::ElideMiddle, qMax(80, m_label->width())));
-    m_label->setToolTip(text);
-    m_label->setAccessibleName(text);
+    m_text = tr("Focused on “%1”").arg(task->title.simplified());
+    m_label->setToolTip(m_text);
+    m_label->setAccessibleName(m_text);
     setVisible(true);
+    fitText();
+}
+
+void FocusBar::fitText()
+{
+    // The room the layout leaves beside the button.
+    const int room = width() - m_showAll->sizeHint().width() - 12 - 8 - 8;
+    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideMiddle, qMax(40, room)));
+}
+
+void FocusBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
 }
 
 void FocusBar::leave()

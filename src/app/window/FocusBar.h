@@ -29,10 +29,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void leave();
+    // Shows the text whole, or cut in the middle where the bar is too narrow for it.
+    void fitText();
 
     Workspace &m_store;
     WindowState &m_ui;
@@ -41,6 +44,7 @@ private:
     QLabel *m_label;
     QPushButton *m_showAll;
     QShortcut *m_escape;
+    QString m_text;
 };
 
 } // namespace corvane
