@@ -646,7 +646,8 @@ private Q_SLOTS:
         const QPoint at = list->visualRect(model->index(model->rowOf(5))).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
+                                     QStringLiteral("Delete Task…")}));
         QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
         QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
         QVERIFY(box);

@@ -432,7 +432,8 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : menu->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Remove Dependency"), QStringLiteral("-"),
+        QCOMPARE(texts, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"),
+                                     QStringLiteral("Remove Dependency"), QStringLiteral("-"),
                                      QStringLiteral("Delete Task…")}));
         QMenu *removals = MapFixture::actionNamed(menu, QStringLiteral("Remove Dependency"))->menu();
         QStringList entries;
@@ -461,6 +462,14 @@ private Q_SLOTS:
         QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
         QVERIFY(f.ui.inspector());
         QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(5));
+
+        // Focus on Task selects the card's task and narrows the views to its chain.
+        f.ui.setInspector(false);
+        menu = f.contextMenu(f.cardPoint(3));
+        MapFixture::actionNamed(menu, QStringLiteral("Focus on Task"))->trigger();
+        menu->close();
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+        QCOMPARE(f.ui.focus(), std::optional<TaskID>(3));
     }
 
     void taskWithoutLinks_hasNoRemovalMenu()
@@ -472,7 +481,7 @@ private Q_SLOTS:
         QMenu *menu = f.contextMenu(f.cardPoint(1));
         QVERIFY(menu);
         QVERIFY(!MapFixture::actionNamed(menu, QStringLiteral("Remove Dependency")));
-        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions().size(), 4);
         menu->close();
     }
 

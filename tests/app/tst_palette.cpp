@@ -166,7 +166,7 @@ private Q_SLOTS:
             rows.filter(QStringLiteral("# ")),
             QStringList({QStringLiteral("# Tasks"), QStringLiteral("# Projects"), QStringLiteral("# View"),
                          QStringLiteral("# Filters"), QStringLiteral("# Map Layout"), QStringLiteral("# Corvane")}));
-        QCOMPARE(rows.size(), 6 + 28);
+        QCOMPARE(rows.size(), 6 + 31);
         QVERIFY(!rows.contains(QStringLiteral("Command Palette…")));
         QCOMPARE(f.selected(), QStringLiteral("New Task…"));
         QVERIFY(!f.panel->emptyLabel()->isVisible());

@@ -343,7 +343,8 @@ private Q_SLOTS:
         const QPoint at = f.partCenter(5, TaskRowDelegate::Part::title);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.list()->viewport(), &event);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
+                                     QStringLiteral("Delete Task…")}));
         if (action == u"editTaskAction") {
             QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
             QVERIFY(f.ui.inspector());

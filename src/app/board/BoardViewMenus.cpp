@@ -29,6 +29,12 @@ QMenu *BoardView::taskMenu(TaskID id, QWidget *parent)
     QAction *edit = menu->addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
     edit->setObjectName(QStringLiteral("editTaskAction"));
     connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
+    QAction *focus = menu->addAction(title(LumoCommand::focusTask, false));
+    focus->setObjectName(QStringLiteral("focusTaskAction"));
+    connect(focus, &QAction::triggered, this, [this, id] {
+        m_ui.setSelection(id);
+        actions().run(LumoCommand::focusTask);
+    });
     const TaskPresentation &presentation = m_presentation.current();
     const TaskItem *task = presentation.graph().task(id);
     if (m_progressEnabled && task) {

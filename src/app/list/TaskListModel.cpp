@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
+#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
@@ -59,10 +60,19 @@ bool sameRow(const TaskListRow &a, const TaskListRow &b)
 } // namespace
 
 QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
-                                    TaskListOrder order)
+                                    TaskListOrder order, const ImpactRanking *impact)
 {
     TaskListRowCache cache;
-    return cache.rows(presentation, tasks, order);
+    return cache.rows(presentation, tasks, order, impact);
+}
+
+QString impactCaption(const TaskImpact &impact)
+{
+    // Two source texts, so the English reads right without a translation loaded.
+    const QString holds = impact.holdsUp == 1 ? Texts::tr("Holds up %n task", nullptr, impact.holdsUp)
+                                              : Texts::tr("Holds up %n tasks", nullptr, impact.holdsUp);
+    return Texts::tr("%1 · longest chain %2", "holds up, then the longest chain in tasks")
+        .arg(holds, QLocale().toString(impact.chain));
 }
 
 void TaskListRowCache::reset(const TaskPresentation &presentation)
@@ -143,12 +153,22 @@ std::optional<QSet<TaskID>> TaskListRowCache::follow(const TaskPresentation &pre
 }
 
 QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
-                                          TaskListOrder order)
+                                          TaskListOrder order, const ImpactRanking *impact)
 {
     if (!m_ready || presentation.progressEnabled() != m_progressEnabled || presentation.graph() != m_graph)
         reset(presentation);
 
     QList<TaskListRow> rows;
+    if (order == TaskListOrder::impact && impact) {
+        rows.reserve(tasks.size());
+        for (const TaskItem &task : tasks) {
+            TaskListRow row = taskRow(presentation, task);
+            if (const auto found = impact->measures.constFind(task.id); !task.done && found != impact->measures.cend())
+                row.impact = impactCaption(*found);
+            rows.append(std::move(row));
+        }
+        return rows;
+    }
     if (order != TaskListOrder::status) {
         rows.reserve(tasks.size());
         for (const TaskItem &task : tasks)
@@ -240,6 +260,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return row.heading ? QVariant() : QVariant(row.task.title);
     case Qt::AccessibleTextRole:
         return row.heading ? title(row.status) : row.task.title;
+    case Qt::AccessibleDescriptionRole:
+        return row.impact.isEmpty() ? QVariant() : QVariant(row.impact);
     case TaskIDRole:
         return row.heading ? QVariant() : QVariant::fromValue(row.task.id);
     case HeadingRole:

@@ -206,7 +206,7 @@ void TaskViews::refreshRows()
     const Project &project = m_presentation.project();
     const TaskPresentation &presentation = m_presentation.current();
     const TaskListOrder order = m_ui.listOrder();
-    m_tasks = presentation.listTasks(order);
+    m_tasks = m_presentation.visibleTasks(Mode::list);
 
     QList<TaskID> ids;
     ids.reserve(m_tasks.size());
@@ -214,7 +214,8 @@ void TaskViews::refreshRows()
         ids.append(task.id);
 
     m_showingSelection = true;
-    m_model->setRows(order, m_rowCache.rows(presentation, m_tasks, order));
+    m_model->setRows(order, m_rowCache.rows(presentation, m_tasks, order,
+                                            order == TaskListOrder::impact ? &m_presentation.impact() : nullptr));
     m_showingSelection = false;
     showSelection();
 
@@ -341,6 +342,9 @@ void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
         edit->setObjectName(QStringLiteral("editTaskAction"));
         edit->setIcon(Symbols::icon(u"pencil", palette()));
         menu.addAction(edit);
+        QAction *focus = commands->entry(LumoCommand::focusTask, title(LumoCommand::focusTask, false), &menu);
+        focus->setObjectName(QStringLiteral("focusTaskAction"));
+        menu.addAction(focus);
         menu.addSeparator();
         QAction *remove = commands->entry(LumoCommand::deleteTask, tr("Delete Task…"), &menu);
         remove->setObjectName(QStringLiteral("deleteTaskAction"));
@@ -350,6 +354,12 @@ void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
     }
     QAction *edit = menu.addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
     edit->setObjectName(QStringLiteral("editTaskAction"));
+    QAction *focus = menu.addAction(title(LumoCommand::focusTask, false));
+    focus->setObjectName(QStringLiteral("focusTaskAction"));
+    connect(focus, &QAction::triggered, this, [this, id] {
+        m_ui.setSelection(id);
+        actions().run(LumoCommand::focusTask);
+    });
     menu.addSeparator();
     QAction *remove =
         menu.addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));

@@ -33,6 +33,12 @@ QMenu *TaskMap::taskMenu(TaskID id)
     const QPalette &colors = palette();
     QAction *editAction = menu->addAction(Symbols::icon(u"pencil", colors), tr("Edit…"));
     connect(editAction, &QAction::triggered, this, [this, id] { edit(id); });
+    QAction *focusAction = menu->addAction(title(LumoCommand::focusTask, false));
+    focusAction->setObjectName(QStringLiteral("focusTaskAction"));
+    connect(focusAction, &QAction::triggered, this, [this, id] {
+        select(id);
+        actions().run(LumoCommand::focusTask);
+    });
 
     QList<std::pair<QString, Dependency>> removals;
     for (const Dependency &link : graph.links) {

@@ -3,6 +3,7 @@
 #include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "app/window/DetailArea.h"
+#include "app/window/FocusBar.h"
 #include "app/window/FocusUndo.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainMenus.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace corvane {
 
@@ -58,7 +60,16 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     m_sidebar = new Sidebar(store, ui, *m_commands, m_splitter);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
-    m_detail = new DetailArea(store, ui, environment, *m_presentation, m_splitter);
+    // The detail column: the focus bar over the page of the window's mode.
+    auto *detailColumn = new QWidget(m_splitter);
+    detailColumn->setObjectName(QStringLiteral("detailColumn"));
+    m_focusBar = new FocusBar(store, ui, environment, *m_presentation, detailColumn);
+    m_detail = new DetailArea(store, ui, environment, *m_presentation, detailColumn);
+    auto *detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(m_focusBar);
+    detailLayout->addWidget(m_detail, 1);
     if (m_plugins.mapPage)
         m_detail->setPageFactory(Mode::map, m_plugins.mapPage);
     if (m_plugins.boardPage)
@@ -67,7 +78,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     if (m_plugins.inspector)
         m_inspector->setInspector(m_plugins.inspector);
     m_splitter->addWidget(m_sidebar);
-    m_splitter->addWidget(m_detail);
+    m_splitter->addWidget(detailColumn);
     m_splitter->addWidget(m_inspector);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);

@@ -15,6 +15,7 @@ namespace corvane {
 
 class CommandActions;
 class DetailArea;
+class FocusBar;
 class EditorSheet;
 class FocusUndo;
 class InspectorColumn;
@@ -54,6 +55,7 @@ public:
     Sidebar *sidebar() const { return m_sidebar; }
     MainToolbar *toolbar() const { return m_toolbar; }
     DetailArea *detailArea() const { return m_detail; }
+    FocusBar *focusBar() const { return m_focusBar; }
     QStackedWidget *detail() const;
     TaskViews *taskViews() const;
     InspectorColumn *inspectorColumn() const { return m_inspector; }
@@ -94,6 +96,7 @@ private:
     QSplitter *m_splitter = nullptr;
     Sidebar *m_sidebar = nullptr;
     DetailArea *m_detail = nullptr;
+    FocusBar *m_focusBar = nullptr;
     InspectorColumn *m_inspector = nullptr;
     MainToolbar *m_toolbar = nullptr;
     ModalPresenter *m_modals = nullptr;

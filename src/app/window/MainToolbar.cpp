@@ -128,6 +128,10 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
         connect(choice, &QAction::triggered, this, &MainToolbar::refreshDirections);
         layoutMenu->addAction(choice);
     }
+    layoutMenu->addSeparator();
+    QAction *chain = commands.entry(LumoCommand::longestChain, title(LumoCommand::longestChain, false), layoutMenu);
+    chain->setObjectName(QStringLiteral("showLongestChain"));
+    layoutMenu->addAction(chain);
     m_layoutButton->setMenu(layoutMenu);
     m_projectTools.append(addWidget(m_layoutButton));
 
