@@ -83,7 +83,7 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
     m_filterButton = new QToolButton(this);
     m_filterButton->setObjectName(QStringLiteral("filterMenuButton"));
     m_filterButton->setText(tr("Filter"));
-    m_filterButton->setToolTip(tr("Filter Tasks"));
+    m_filterButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_filterButton->setAccessibleName(tr("Filter Tasks"));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
     auto *filterMenu = new QMenu(m_filterButton);
@@ -116,18 +116,24 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
     arrange->setObjectName(QStringLiteral("arrangeTasks"));
     layoutMenu->addAction(arrange);
     layoutMenu->addSection(tr("Direction"));
+    // Unlike the Arrange commands, a direction can be chosen before the first task: it is the
+    // direction new linked tasks take.
     m_directions = new QActionGroup(layoutMenu);
     for (bool vertical : {false, true}) {
-        QAction *choice = commands.entry(vertical ? LumoCommand::vertical : LumoCommand::horizontal,
-                                         vertical ? tr("Top to Bottom") : tr("Left to Right"), layoutMenu);
+        auto *choice = new QAction(vertical ? tr("Top to Bottom") : tr("Left to Right"), layoutMenu);
         choice->setObjectName(vertical ? QStringLiteral("directionVertical") : QStringLiteral("directionHorizontal"));
         choice->setCheckable(true);
         choice->setData(vertical);
         m_directions->addAction(choice);
-        // The mark shows the project's direction, also when arranging was refused.
-        connect(choice, &QAction::triggered, this, &MainToolbar::refreshDirections);
+        connect(choice, &QAction::triggered, this, [this, vertical] {
+            if (m_store.hasProject() && m_commands.executor().canPerformActions())
+                m_store.arrange(vertical);
+            // The mark shows the project's direction, also when arranging was refused.
+            refreshDirections();
+        });
         layoutMenu->addAction(choice);
     }
+    connect(&commands, &CommandActions::refreshed, this, &MainToolbar::refreshDirections);
     m_layoutButton->setMenu(layoutMenu);
     m_projectTools.append(addWidget(m_layoutButton));
 
@@ -175,9 +181,9 @@ void MainToolbar::refresh()
     m_filterButton->setIcon(
         Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
                       filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
-    // An active filter also names itself beside the icon, so a list with tasks missing says why.
-    m_filterButton->setText(filter ? title(*filter) : tr("Filter"));
-    m_filterButton->setToolButtonStyle(filter ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    // Only the icon shows an active filter, so nothing after the button moves; the tooltip and
+    // assistive technology name it.
+    m_filterButton->setToolTip(filter ? tr("Filter Tasks: %1").arg(title(*filter)) : tr("Filter Tasks"));
     m_filterButton->setAccessibleDescription(filter ? title(*filter) : QString());
     m_layoutButton->setEnabled(m_ui.mode() == Mode::map);
     const bool inspectorVisible = hasProject && m_ui.inspector();
@@ -188,8 +194,11 @@ void MainToolbar::refresh()
 void MainToolbar::refreshDirections()
 {
     const bool vertical = m_presentation.project().vertical;
-    for (QAction *choice : m_directions->actions())
+    const bool enabled = m_store.hasProject() && m_commands.executor().canPerformActions();
+    for (QAction *choice : m_directions->actions()) {
         choice->setChecked(choice->data().toBool() == vertical);
+        choice->setEnabled(enabled);
+    }
 }
 
 void MainToolbar::updateIcons()
