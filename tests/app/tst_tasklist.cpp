@@ -246,10 +246,11 @@ private Q_SLOTS:
         QComboBox *picker = f.views->bar()->orderPicker();
         QCOMPARE(picker->accessibleName(), QStringLiteral("List Order"));
         QCOMPARE(picker->toolTip(), QStringLiteral("List Order"));
-        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->count(), 4);
         QCOMPARE(picker->itemText(0), QStringLiteral("Manual"));
         QCOMPARE(picker->itemText(1), QStringLiteral("By Status"));
         QCOMPARE(picker->itemText(2), QStringLiteral("By Dependencies"));
+        QCOMPARE(picker->itemText(3), QStringLiteral("By Impact"));
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Down);
         QCOMPARE(f.ui.listOrder(), TaskListOrder::status);
