@@ -14,6 +14,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -333,6 +335,94 @@ private Q_SLOTS:
         w.shoot(QStringLiteral("dialog-buttons-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         dialog->reject();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    // The menu acts on the clicked project while the window keeps showing the current one.
+    void rightClickOnAnotherProject_actsOnItWithoutSwitching()
+    {
+        Window w;
+        const QUuid kitchen = *w.store->library().selected;
+        QVERIFY(w.store->createProject(QStringLiteral("Garden"), {}));
+        const QUuid garden = *w.store->library().selected;
+        w.store->selectProject(kitchen);
+        QTreeView *projects = w.view->sidebar()->list();
+        QModelIndex row;
+        for (int i = 0; i < projects->model()->rowCount(); ++i) {
+            if (projects->model()->index(i, 0).data().toString() == QStringLiteral("Garden"))
+                row = projects->model()->index(i, 0);
+        }
+        QVERIFY(row.isValid());
+        // A right click as the window system delivers it: the press, then the menu request.
+        const QPoint point = projects->visualRect(row).center();
+        QTest::mouseClick(projects->viewport(), Qt::RightButton, {}, point);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, point, projects->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(projects->viewport(), &request);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = w.view->findChild<QMenu *>(QStringLiteral("sidebarMenu"))) && menu->isVisible());
+        QCOMPARE(w.store->library().selected, kitchen);
+        QCOMPARE(projects->currentIndex().data().toString(), QStringLiteral("Kitchen Renovation"));
+        QVERIFY(menu->grab().save(screenshotPath(QStringLiteral("sidebar-project-menu"))));
+        QAction *rename = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (CommandActions::plainText(action->text()) == QStringLiteral("Rename Project…"))
+                rename = action;
+        }
+        QVERIFY(rename);
+        menu->close();
+        rename->trigger();
+        QVERIFY(w.ui->editor());
+        QCOMPARE(w.ui->editor()->project.id, garden);
+        QCOMPARE(w.store->library().selected, kitchen);
+        w.ui->setEditor(std::nullopt);
+    }
+
+    // Tab walks the window in reading order and reaches every toolbar button; the focus shows.
+    void tab_walksTheWindowInReadingOrder()
+    {
+        Window w;
+        MainToolbar *toolbar = w.view->toolbar();
+        TaskViews *views = w.view->taskViews();
+        auto toolButton = [&](const char *name) {
+            return toolbar->widgetForAction(toolbar->findChild<QAction *>(QString::fromLatin1(name)));
+        };
+        const QList<QWidget *> expected{
+            static_cast<QWidget *>(w.view->sidebar()->list()),
+            w.view->sidebar()->newProjectButton(),
+            w.view->sidebar()->settingsButton(),
+            toolButton("toolNewTask"),
+            toolbar->modeButton(Mode::list),
+            toolbar->modeButton(Mode::map),
+            toolbar->modeButton(Mode::board),
+            toolbar->findChild<QToolButton *>(QStringLiteral("filterMenuButton")),
+            toolButton("toolPalette"),
+            toolButton("toolInspector"),
+            views->bar()->field(),
+            views->bar()->orderPicker(),
+            views->listView(),
+        };
+        for (QWidget *widget : expected)
+            QVERIFY(widget);
+        const std::optional<TaskID> selection = w.ui->selection();
+        w.view->sidebar()->list()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), expected.first());
+        QStringList visited{expected.first()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            visited.append(now ? now->objectName() + u'/' + now->accessibleName() : QStringLiteral("none"));
+            QVERIFY2(now == expected[i], qPrintable(visited.join(QStringLiteral(" → "))));
+            if (now == toolbar->modeButton(Mode::map))
+                w.shoot(QStringLiteral("focus-on-a-segment"));
+            if (now == toolbar->modeButton(Mode::list))
+                w.shoot(QStringLiteral("focus-on-the-chosen-segment"));
+            if (now == w.view->sidebar()->newProjectButton())
+                w.shoot(QStringLiteral("focus-on-new-project"));
+        }
+        // The list shows which row has the focus before any arrow key.
+        QAbstractItemView *list = views->listView();
+        QVERIFY(list->currentIndex().isValid());
+        QCOMPARE(w.ui->selection(), selection);
+        w.shoot(QStringLiteral("focus-on-the-task-list"));
     }
 
     void confirmedTaskDeletion_removesTheTaskFromTheFile()

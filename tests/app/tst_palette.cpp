@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -279,6 +280,37 @@ private Q_SLOTS:
         QVERIFY(!f.panel->emptyLabel()->isVisible());
         QCOMPARE(f.rows().first(), QStringLiteral("New Task…"));
         QCOMPARE(f.selected(), QStringLiteral("New Task…"));
+    }
+
+    // The clear button appears with the first letter and goes with the last.
+    void clearButton_onlyWhileThereIsTextToClear()
+    {
+        PaletteFixture f;
+        f.open();
+        auto clearButton = [&]() -> QToolButton * {
+            for (QToolButton *button : f.search()->findChildren<QToolButton *>()) {
+                if (button->defaultAction() && button->defaultAction()->objectName() != u"palette.searchIcon")
+                    return button;
+            }
+            return nullptr;
+        };
+        const auto shown = [&] {
+            QToolButton *button = clearButton();
+            return button && button->isVisible() && button->isEnabled();
+        };
+        QVERIFY(f.search()->text().isEmpty());
+        QVERIFY(!shown());
+        f.screenshot(QStringLiteral("palette-search-empty"));
+        f.type(QStringLiteral("ma"));
+        QTRY_VERIFY(shown());
+        f.screenshot(QStringLiteral("palette-search-typed"));
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        QCOMPARE(f.search()->text(), QString());
+        QTRY_VERIFY(!shown());
+        f.type(QStringLiteral("x"));
+        QTRY_VERIFY(shown());
+        f.key(Qt::Key_Backspace);
+        QTRY_VERIFY(!shown());
     }
 
     void arrowKeys_moveOverEnabledItemsOnly_data()

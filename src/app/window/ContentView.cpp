@@ -16,8 +16,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
 
 namespace corvane {
 
@@ -78,6 +81,14 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     m_toolbar = new MainToolbar(store, ui, *m_commands, *m_presentation, this);
     addToolBar(m_toolbar);
     m_modals = new ModalPresenter(store, ui, *m_commands, this);
+
+    // Tab follows the window from left to right and top to bottom: the project list and the
+    // sidebar's buttons, the toolbar, then the view and the inspector.
+    QList<QWidget *> chain{static_cast<QWidget *>(m_sidebar->list()), m_sidebar->issuesButton(),
+                           m_sidebar->newProjectButton(), m_sidebar->settingsButton()};
+    chain.append(m_toolbar->tabChain());
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     auto updateTitle = [this] { setWindowTitle(m_presentation->project().name); };
     connect(m_presentation, &WindowPresentation::changed, this, [updateTitle](const PresentationChange &change) {

@@ -56,7 +56,11 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
                        " border-color: palette(highlight); }"
                        "QToolButton#modeList { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
                        "QToolButton#modeBoard { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
-                       "QToolButton#modeMap { border-left: none; border-right: none; }"));
+                       "QToolButton#modeMap { border-left: none; border-right: none; }"
+                       // The keyboard focus shows as a ring, also on the chosen segment.
+                       "QToolButton:focus { border: 2px solid palette(highlight); padding: 2px 9px; }"
+                       "QToolButton:checked:focus { border: 2px solid palette(window-text);"
+                       " outline: none; }"));
     const QString segmentsHelp =
         tr("List (%1), Map (%2), Board (%3)")
             .arg(shortcutText(LumoCommand::list), shortcutText(LumoCommand::map), shortcutText(LumoCommand::board));
@@ -150,6 +154,12 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
     m_inspector->setObjectName(QStringLiteral("toolInspector"));
     addAction(m_inspector);
 
+    // Tab reaches the toolbar's own buttons too, not only the segments and menus.
+    for (QAction *action : {m_newTask, m_palette, m_inspector}) {
+        if (QWidget *button = widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
+
     updateIcons();
     refresh();
     connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
@@ -189,6 +199,16 @@ void MainToolbar::refresh()
     const bool inspectorVisible = hasProject && m_ui.inspector();
     m_inspector->setToolTip(withShortcut(title(LumoCommand::inspector, inspectorVisible), LumoCommand::inspector));
     refreshDirections();
+}
+
+QList<QWidget *> MainToolbar::tabChain() const
+{
+    QList<QWidget *> chain{widgetForAction(m_newTask)};
+    for (Mode mode : allModes)
+        chain.append(modeButton(mode));
+    chain << m_filterButton << m_layoutButton << widgetForAction(m_palette) << widgetForAction(m_inspector);
+    chain.removeAll(nullptr);
+    return chain;
 }
 
 void MainToolbar::refreshDirections()
