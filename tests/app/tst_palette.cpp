@@ -304,13 +304,21 @@ private Q_SLOTS:
         f.type(QStringLiteral("ma"));
         QTRY_VERIFY(shown());
         f.screenshot(QStringLiteral("palette-search-typed"));
+        // Gone at once when the text goes, not after a fade: by the button, by typing, and when
+        // the palette opens again.
         QTest::mouseClick(clearButton(), Qt::LeftButton);
         QCOMPARE(f.search()->text(), QString());
-        QTRY_VERIFY(!shown());
+        QVERIFY(!shown());
         f.type(QStringLiteral("x"));
-        QTRY_VERIFY(shown());
+        QVERIFY(shown());
         f.key(Qt::Key_Backspace);
-        QTRY_VERIFY(!shown());
+        QVERIFY(!shown());
+        f.type(QStringLiteral("map"));
+        f.key(Qt::Key_Escape);
+        QTRY_VERIFY(!f.panel->isVisible());
+        f.open();
+        QCOMPARE(f.search()->text(), QString());
+        QVERIFY(!shown());
     }
 
     void arrowKeys_moveOverEnabledItemsOnly_data()

@@ -196,6 +196,8 @@ void PalettePanel::showOver(QWidget *over, const QList<PaletteItem> &items, std:
         const QSignalBlocker quiet(m_search);
         m_search->clear();
     }
+    // Quietly cleared: the clear button is told apart.
+    m_clear->setVisible(false);
 
     const QScreen *screen = window->screen();
     setGeometry(placement(window->frameGeometry(), screen ? screen->availableGeometry() : QRect()));
