@@ -416,6 +416,25 @@ void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
 }
 
+void TaskListView::focusInEvent(QFocusEvent *event)
+{
+    // The focus shows on a row at once (its frame), not only after an arrow key picked one: the
+    // selected row, else the first task. The selection itself stays as it is.
+    if (!currentIndex().isValid() && m_model && selectionModel()) {
+        QModelIndex row;
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (!selected.isEmpty())
+            row = selected.first();
+        for (int i = 0; !row.isValid() && i < m_model->rowCount(); ++i) {
+            if (!isHeading(m_model->index(i)))
+                row = m_model->index(i);
+        }
+        if (row.isValid())
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusInEvent(event);
+}
+
 void TaskListView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -237,6 +237,13 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         painter->setBrush(palette.color(group, QPalette::Highlight));
         painter->drawRoundedRect(band, highlightRadius, highlightRadius);
     }
+    // The keyboard focus: a frame around the current row while the list has focus.
+    if (option.state & QStyle::State_HasFocus && m_view && m_view->hasFocus()) {
+        const QColor ring = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight);
+        painter->setPen(QPen(ring, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(band.adjusted(1.5, 1.5, -1.5, -1.5), highlightRadius - 1, highlightRadius - 1);
+    }
 
     const QColor primary = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QColor tertiary = withAlpha(primary, selected ? 0.6 : 0.38);

@@ -261,6 +261,7 @@ void CommandActions::refresh()
     }
     m_actions[LumoCommand::inProgress]->setVisible(m_ui.progressEnabled());
     syncChecks();
+    Q_EMIT refreshed();
 }
 
 void CommandActions::syncChecks()

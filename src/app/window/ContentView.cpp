@@ -18,8 +18,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -92,6 +95,14 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     m_modals = new ModalPresenter(store, ui, *m_commands, this);
     m_merges = new MergePresenter(store, this);
     connect(m_sidebar, &Sidebar::mergeRequested, m_merges, &MergePresenter::showMerge);
+
+    // Tab follows the window from left to right and top to bottom: the project list and the
+    // sidebar's buttons, the toolbar, then the view and the inspector.
+    QList<QWidget *> chain{static_cast<QWidget *>(m_sidebar->list()), m_sidebar->issuesButton(),
+                           m_sidebar->newProjectButton(), m_sidebar->settingsButton()};
+    chain.append(m_toolbar->tabChain());
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     auto updateTitle = [this] { setWindowTitle(m_presentation->project().name); };
     connect(m_presentation, &WindowPresentation::changed, this, [updateTitle](const PresentationChange &change) {

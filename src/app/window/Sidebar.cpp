@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -125,6 +126,8 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
             return; // clearing the selection is ignored
         m_store.selectProject(QUuid::fromString(current.data(projectIdRole).toString()));
     });
+    // A right click opens the menu for the clicked project without making it the current one.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         if (QMenu *menu = contextMenuAt(position)) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -149,6 +152,11 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
     bar->setObjectName(QStringLiteral("sidebarBar"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
+    // Borderless buttons whose keyboard focus still shows, as a ring.
+    bar->setStyleSheet(QStringLiteral("QPushButton, QToolButton { border: 2px solid transparent; border-radius: 5px;"
+                                      " background: transparent; padding: 0 4px; }"
+                                      "QPushButton:pressed, QToolButton:pressed { background: palette(midlight); }"
+                                      "QPushButton:focus, QToolButton:focus { border-color: palette(highlight); }"));
     m_newProject->setObjectName(QStringLiteral("sidebarNewProject"));
     m_newProject->setText(tr("New Project"));
     m_newProject->setFlat(true);
@@ -278,9 +286,25 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
     return menu;
 }
 
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+        return true; // the context menu event still follows
+    return QWidget::eventFilter(watched, event);
+}
+
 void Sidebar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange) {
+        // A style sheet resolves its palette() colours once: set it again for the new palette.
+        if (auto *bar = findChild<QWidget *>(QStringLiteral("sidebarBar"))) {
+            const QString sheet = bar->styleSheet();
+            bar->setStyleSheet(QString());
+            bar->setStyleSheet(sheet);
+        }
         updateIcons();
         refresh();
     }

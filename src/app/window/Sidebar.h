@@ -29,6 +29,7 @@ public:
     QTreeView *list() const { return m_list; }
     QPushButton *issuesButton() const { return m_issues; }
     QPushButton *newProjectButton() const { return m_newProject; }
+    QToolButton *settingsButton() const { return m_settings; }
     // Re-reads the projects, the selection, the issues and the count preference.
     void refresh();
     // The context menu for a point of the list (null where no menu belongs).
@@ -40,6 +41,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool showCounts() const;
