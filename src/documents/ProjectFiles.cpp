@@ -33,6 +33,13 @@ QString notAFolder()
     return Texts::tr("Choose a folder instead of a file or symbolic link.");
 }
 
+QString folderMissing(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return Texts::tr("The folder “%1” can’t be found. It may have been moved, renamed or deleted.")
+        .arg(name.isEmpty() ? path : name);
+}
+
 QString notAProjectFile()
 {
     return Texts::tr("Choose a regular .corvane file. Symbolic links aren’t supported.");
@@ -365,7 +372,12 @@ void ProjectFiles::requireFolder(const QUrl &folder)
 {
     reportingSystemErrors([&] {
         const std::optional<QString> path = localPath(folder);
-        if (!path || FileSystem::statNoFollow(*path).kind != FileKind::directory)
+        if (!path)
+            throw FileError(notAFolder());
+        const std::optional<FileStatus> status = FileSystem::statNoFollowIfExists(*path);
+        if (!status)
+            throw FileError(folderMissing(*path));
+        if (status->kind != FileKind::directory)
             throw FileError(notAFolder());
     });
 }
@@ -377,7 +389,13 @@ void ProjectFiles::requireFile(const QUrl &file)
         if (!path)
             throw FileError(notAProjectFile());
         requireFolder(QUrl::fromLocalFile(FileSystem::parentOf(*path)));
-        if (!isProjectFileName(nameOf(*path)) || FileSystem::statNoFollow(*path).kind != FileKind::regular)
+        if (!isProjectFileName(nameOf(*path)))
+            throw FileError(notAProjectFile());
+        const std::optional<FileStatus> status = FileSystem::statNoFollowIfExists(*path);
+        if (!status)
+            throw FileError(
+                Texts::tr("“%1” can’t be found. It may have been moved, renamed or deleted.").arg(nameOf(*path)));
+        if (status->kind != FileKind::regular)
             throw FileError(notAProjectFile());
     });
 }
@@ -418,7 +436,7 @@ QString ProjectFiles::filename(const QString &projectName)
     return trimmed.left(kept);
 }
 
-ProjectScan ProjectFiles::scan(const QUrl &folder)
+ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip)
 {
     return reportingSystemErrors([&] {
         requireFolder(folder);
@@ -435,7 +453,7 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
                 FileSystem::removeStaleTemporaryFile(joined(folderPath, entry.name));
                 continue;
             }
-            if (isProjectFileName(entry.name))
+            if (isProjectFileName(entry.name) && !(skip && skip(entry.name)))
                 candidates.push_back({orderKey(entry.name), std::move(entry)});
         }
         std::stable_sort(candidates.begin(), candidates.end(),

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -59,7 +60,8 @@ public:
     static QByteArray encode(const Project &project) { return encodeProjectDocument(project); }
     static Project decode(QByteArrayView data) { return decodeProjectDocument(data); }
 
-    static ProjectScan scan(const QUrl &folder);
+    // `skip`, when given, leaves out the files it names (sync engines' conflict copies, say).
+    static ProjectScan scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip = {});
     // Writes a new document under a free name derived from the project's name; returns its URL.
     // `written`, when given, receives the fingerprint of the bytes written.
     static QUrl create(const Project &project, const QUrl &folder, FileFingerprint *written = nullptr);
