@@ -163,6 +163,32 @@ private Q_SLOTS:
         QCOMPARE(f.model()->rowOf(id), -1);
     }
 
+    void quickAdd_addsOneRowKeepingTheOthers()
+    {
+        ListFixture f;
+        QApplication::processEvents();
+        const int rows = f.model()->rowCount();
+        QSignalSpy reset(f.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(f.model(), &QAbstractItemModel::rowsInserted);
+        QTest::keyClicks(f.field(), QStringLiteral("Order tiles"));
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(f.model()->rowCount(), rows + 1);
+        const TaskListRow added = f.model()->row(rows);
+        QCOMPARE(added.task.title, QStringLiteral("Order tiles"));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(added.task.id));
+        // The rows are those a list built afresh shows.
+        const QList<TaskListRow> shown = f.model()->rows();
+        f.build();
+        QCOMPARE(f.model()->rows(), shown);
+        // Undo removes it again.
+        f.stack.undo();
+        QCOMPARE(f.model()->rowCount(), rows);
+        QCOMPARE(f.model()->rowOf(added.task.id), -1);
+    }
+
     void quickAdd_inLongList_scrollsNewTaskIntoView()
     {
         ListFixture f;

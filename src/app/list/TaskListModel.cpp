@@ -152,6 +152,38 @@ std::optional<QSet<TaskID>> TaskListRowCache::follow(const TaskPresentation &pre
     return affected;
 }
 
+bool TaskListRowCache::followAppended(const TaskPresentation &presentation)
+{
+    const Graph &graph = presentation.graph();
+    const qsizetype kept = m_graph.tasks.size();
+    const auto startAfresh = [&] {
+        reset(presentation);
+        return false;
+    };
+    if (!m_ready || presentation.progressEnabled() != m_progressEnabled || graph.tasks.size() <= kept ||
+        graph.links != m_graph.links)
+        return startAfresh();
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (graph.tasks.at(i) != m_graph.tasks.at(i))
+            return startAfresh();
+    }
+    TaskIndex index(graph.tasks);
+    if (index.firstDuplicate() >= 0)
+        return startAfresh();
+    // A link to a task that didn't exist before would reach a new one.
+    for (const Dependency &link : graph.links) {
+        if (index.indexOf(link.from) >= kept || index.indexOf(link.to) >= kept)
+            return startAfresh();
+    }
+    m_index = std::move(index);
+    const size_t count = size_t(graph.tasks.size());
+    m_rows.resize(count);
+    m_prerequisites.resize(count);
+    m_dependents.resize(count);
+    m_graph = graph;
+    return true;
+}
+
 QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
                                           TaskListOrder order, const ImpactRanking *impact)
 {
@@ -242,6 +274,20 @@ void TaskListModel::updateRows(const QList<TaskListRow> &rows)
         const QModelIndex changed = index(at);
         Q_EMIT dataChanged(changed, changed);
     }
+}
+
+void TaskListModel::appendRows(const QList<TaskListRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(rows);
+    for (qsizetype i = first; i < m_rows.size(); ++i) {
+        if (!m_rows[i].heading)
+            m_rowOfTask.insert(m_rows[i].task.id, int(i));
+    }
+    endInsertRows();
 }
 
 int TaskListModel::rowCount(const QModelIndex &parent) const

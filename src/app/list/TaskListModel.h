@@ -52,6 +52,9 @@ public:
     // link added or removed): keeps every other row and returns the tasks whose rows may differ,
     // the changed ones and their neighbours. Returns nothing and starts afresh otherwise.
     std::optional<QSet<TaskID>> follow(const TaskPresentation &presentation, const QList<TaskID> &changed);
+    // Follows an edit that only appended tasks no link names: every row kept stays as it is.
+    // False, and a fresh start, otherwise.
+    bool followAppended(const TaskPresentation &presentation);
 
 private:
     void reset(const TaskPresentation &presentation);
@@ -92,6 +95,8 @@ public:
     void setRows(TaskListOrder order, QList<TaskListRow> rows);
     // Replaces the rows of these tasks where they are listed, reporting only them as changed.
     void updateRows(const QList<TaskListRow> &rows);
+    // Adds rows after the last one (Manual and Dependencies orders, which have no headings).
+    void appendRows(const QList<TaskListRow> &rows);
     TaskListOrder order() const { return m_order; }
     const QList<TaskListRow> &rows() const { return m_rows; }
     const TaskListRow &row(int row) const { return m_rows.at(row); }

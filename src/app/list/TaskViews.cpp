@@ -147,7 +147,7 @@ void TaskViews::presentationChanged(const PresentationChange &change)
     // A view built for another project or file is about to be replaced.
     if (change.documentChanged && m_store.currentOrEmpty().id != m_projectID)
         return;
-    if (!updateChangedRows(change))
+    if (!updateChangedRows(change) && !appendAddedRows(change))
         refreshRows();
 }
 
@@ -161,6 +161,45 @@ void TaskViews::windowStateChanged(WindowState::Fields fields)
         m_list->rowDelegate()->setLinkedHighlight(m_ui.linkedHighlight());
         m_list->viewport()->update();
     }
+}
+
+bool TaskViews::appendAddedRows(const PresentationChange &change)
+{
+    // Only tasks added after the last one (a quick add), in the Manual order the model shows.
+    if (!change.graph || change.graph->addedTasks.isEmpty() || !change.graph->removedTasks.isEmpty() ||
+        !change.graph->changedTasks.isEmpty() || change.graph->linksChanged() || change.graph->taskOrderChanged ||
+        change.needsFullUpdate() || change.filterChanged)
+        return false;
+    const TaskListOrder order = m_ui.listOrder();
+    if (order != TaskListOrder::manual || m_model->order() != order || !m_filled)
+        return false;
+    const TaskPresentation &presentation = m_presentation.current();
+    const QList<TaskItem> tasks = presentation.listTasks(order);
+    const QList<TaskID> &added = change.graph->addedTasks;
+    const qsizetype kept = m_listedIDs.size();
+    if (tasks.size() != kept + added.size() || m_model->rowCount() != kept)
+        return false;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (tasks.at(i).id != (i < kept ? m_listedIDs.at(i) : added.at(i - kept)))
+            return false;
+    }
+    if (!m_rowCache.followAppended(presentation))
+        return false;
+    QList<TaskListRow> rows;
+    rows.reserve(added.size());
+    for (qsizetype i = kept; i < tasks.size(); ++i)
+        rows.append(m_rowCache.row(presentation, tasks.at(i)));
+    m_tasks = tasks;
+    m_showingSelection = true;
+    m_model->appendRows(rows);
+    m_showingSelection = false;
+    m_listedIDs.append(added);
+    showSelection();
+    m_placeholder->setTitle(tr("No Matching Tasks"));
+    m_showAllButton->setVisible(true);
+    m_stack->setCurrentWidget(m_list);
+    scheduleScroll();
+    return true;
 }
 
 bool TaskViews::updateChangedRows(const PresentationChange &change)
