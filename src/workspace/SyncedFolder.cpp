@@ -142,14 +142,13 @@ QList<Project> BaseVersions::versions(const QUuid &id)
 
 std::optional<Project> BaseVersions::baseFor(const QUuid &id, const Project &ours, const Project &theirs)
 {
-    const QList<Project> &versions = load(id);
-    for (const Project &version : versions) {
+    // A side is never taken for the base: the file that just came in is recorded before it is
+    // merged, and merging against one side hands every field to the other, dropping that side's edits.
+    for (const Project &version : load(id)) {
         if (version != ours && version != theirs)
             return version;
     }
-    if (versions.isEmpty())
-        return std::nullopt;
-    return versions.first();
+    return std::nullopt;
 }
 
 // MARK: - Watching the folder

@@ -38,7 +38,7 @@ public:
 
     void record(const Project &project);
     QList<Project> versions(const QUuid &id);
-    // The newest version that is neither side, else the newest; nothing when none is known.
+    // The newest version that is neither side; nothing when none is known.
     std::optional<Project> baseFor(const QUuid &id, const Project &ours, const Project &theirs);
 
     static constexpr qsizetype kept = 4;

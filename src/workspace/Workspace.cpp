@@ -269,8 +269,10 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         Q_EMIT changed(fields);
 
     m_bases.setProjectFolder(path);
-    for (const QUuid &id : std::as_const(fresh))
-        m_bases.record(m_library.projects[m_library.indexOf(id)]);
+    for (const QUuid &id : std::as_const(fresh)) {
+        if (!synced.inConflict(id))
+            m_bases.record(m_library.projects[m_library.indexOf(id)]);
+    }
     takeCopies(synced, {});
     rememberFolder();
     if (m_watcher->folder() != path && m_watchDelay > 0)

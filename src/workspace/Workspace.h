@@ -195,6 +195,13 @@ private:
     QList<PendingMerge> m_merges;
     // Conflict copies not to merge by themselves: path → the fingerprint they had then.
     QHash<QString, FileFingerprint> m_deferred;
+    // The base each conflict copy in the folder is merged against, fixed when the copy is first
+    // seen: what arrives later may descend from the other side.
+    struct CopyBase {
+        FileFingerprint copy;
+        std::optional<Project> base;
+    };
+    QHash<QString, CopyBase> m_copyBases;
     // The fingerprints of the folder's files that are not listed projects, as last seen.
     QHash<QString, FileFingerprint> m_seen;
     int m_watchDelay = 300;

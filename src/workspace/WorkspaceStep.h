@@ -6,6 +6,8 @@
 
 #include <QUndoCommand>
 
+#include <algorithm>
+
 namespace corvane {
 
 // A conflict copy taken into a merge: put back as it was when the merge is undone.
@@ -24,6 +26,14 @@ struct Workspace::SyncedScan {
     };
     ProjectScan scan;
     QList<Copy> copies;
+
+    // A file that lies beside a conflict copy of itself is one side of the conflict, not a
+    // version both devices share: it never counts as the base of a merge.
+    bool inConflict(const QUuid &projectID) const
+    {
+        return std::any_of(copies.cbegin(), copies.cend(),
+                           [&](const Copy &copy) { return copy.project.id == projectID; });
+    }
 };
 
 // One recorded change. Undo and redo replay the change with the states swapped, so the file

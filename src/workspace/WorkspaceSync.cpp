@@ -191,7 +191,8 @@ void Workspace::reloadChanges()
     for (ProjectFileEntry &entry : synced.scan.projects) {
         const auto held = heldBefore.constFind(entry.project.id);
         if (held == heldBefore.cend() || *held != entry.project || m_files.value(entry.project.id) != entry.url) {
-            m_bases.record(entry.project);
+            if (!synced.inConflict(entry.project.id))
+                m_bases.record(entry.project);
             if (held != heldBefore.cend())
                 replaced.insert(entry.project.id);
         }
@@ -248,7 +249,12 @@ PendingMerge Workspace::prepareMerge(const Project &file, const Project &copy, c
     merge.copyFingerprint = FileFingerprint::of(copyBytes);
     // The copy is what this app held before the file was replaced: ours went aside.
     merge.copyIsThisDevice = merge.copy == held && merge.file != held;
-    const std::optional<Project> base = m_bases.baseFor(merge.projectID, merge.file, merge.copy);
+    const QString path = copyURL.toLocalFile();
+    auto known = m_copyBases.find(path);
+    if (known == m_copyBases.end() || known->copy != merge.copyFingerprint)
+        known =
+            m_copyBases.insert(path, {merge.copyFingerprint, m_bases.baseFor(merge.projectID, merge.file, merge.copy)});
+    const std::optional<Project> base = known->base;
     merge.merge = mergeGraphs(base ? std::optional(base->graph) : std::nullopt, merge.file.graph, merge.copy.graph);
     merge.merged = merge.file;
     merge.merged.name = settled(base, &Project::name, merge.file, merge.copy, merge.copyIsThisDevice);
@@ -274,12 +280,14 @@ void Workspace::takeCopies(const SyncedScan &synced, const QHash<QUuid, Project>
         pending.append(merge);
     }
     // Forget what no longer lies in the folder.
-    for (auto it = m_deferred.begin(); it != m_deferred.end();) {
-        const bool present =
-            std::any_of(synced.copies.cbegin(), synced.copies.cend(),
-                        [&](const SyncedScan::Copy &copy) { return copy.url.toLocalFile() == it.key(); });
-        it = present ? std::next(it) : m_deferred.erase(it);
-    }
+    auto present = [&](const QString &path) {
+        return std::any_of(synced.copies.cbegin(), synced.copies.cend(),
+                           [&](const SyncedScan::Copy &copy) { return copy.url.toLocalFile() == path; });
+    };
+    for (auto it = m_deferred.begin(); it != m_deferred.end();)
+        it = present(it.key()) ? std::next(it) : m_deferred.erase(it);
+    for (auto it = m_copyBases.begin(); it != m_copyBases.end();)
+        it = present(it.key()) ? std::next(it) : m_copyBases.erase(it);
     const bool differs = pending.size() != m_merges.size() ||
                          !std::equal(pending.cbegin(), pending.cend(), m_merges.cbegin(),
                                      [](const PendingMerge &a, const PendingMerge &b) {

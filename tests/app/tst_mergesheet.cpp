@@ -1,7 +1,10 @@
 #include "../workspace/WorkspaceFixture.h"
 #include "GuiTestSupport.h"
 #include "app/inspector/TaskInspector.h"
+#include "app/map/TaskMap.h"
 #include "app/window/ContentView.h"
+#include "app/window/DetailArea.h"
+#include "app/window/EditorSheet.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MergePresenter.h"
 #include "app/window/MergeSheet.h"
@@ -13,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -65,6 +71,10 @@ private Q_SLOTS:
 
     void outsideChange_keepsTheInspectorDraft();
     void conflictCopy_sheetLaterMarksTheProject();
+    void outsideChange_keepsTheInspectorDraft_ofAGoneTask_unsaved();
+    void outsideChange_keepsAnOpenEditorSheet_data();
+    void outsideChange_keepsAnOpenEditorSheet();
+    void outsideChange_keepsADragOnTheMap();
 
 private:
     std::unique_ptr<Sandbox> m_sandbox;
@@ -81,6 +91,17 @@ private:
         return m_sandbox->documentsFolder() + u"/Plan (conflicted copy 2026-12-17 142530).corvane"_s;
     }
     void screenshot(QWidget *widget, const QString &name) { widget->grab().save(screenshotPath(name)); }
+    // The other device changes the third task's title; returns once the window holds it.
+    void changeOutside(const std::function<void(Graph &)> &edit = {})
+    {
+        Project outside = held();
+        outside.graph.tasks[2].title = u"Grout and seal"_s;
+        if (edit)
+            edit(outside.graph);
+        replaceOutside(m_planPath, ProjectFiles::encode(outside));
+        QTRY_COMPARE_WITH_TIMEOUT(held(), outside, reloadTimeout);
+        QCOMPARE(m_window->presentation().project(), outside);
+    }
 };
 
 void MergeSheetTest::init()
@@ -225,6 +246,105 @@ void MergeSheetTest::conflictCopy_sheetLaterMarksTheProject()
     QVERIFY(!QFile::exists(copyPath()));
     QVERIFY(!model->item(row)->accessibleText().contains(u"merge"_s));
     QCOMPARE(m_window->undoStack()->undoText(), u"Merge Changes from Another Device"_s);
+}
+
+void MergeSheetTest::outsideChange_keepsTheInspectorDraft_ofAGoneTask_unsaved()
+{
+    m_ui->setInspector(true);
+    m_ui->setSelection(2);
+    auto *inspector = qobject_cast<TaskInspector *>(m_window->inspectorColumn()->inspector());
+    QVERIFY(inspector);
+    QTRY_VERIFY(inspector->isVisible());
+    QLineEdit *title = inspector->titleField();
+    title->setFocus();
+    QTRY_VERIFY(title->hasFocus());
+    title->selectAll();
+    QTest::keyClicks(title, u"Lay the oak floor"_s);
+
+    // The other device deleted the task: the draft has nothing to land on and brings nothing back.
+    changeOutside([](Graph &graph) { graph.remove(2); });
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(held().graph.task(2), nullptr);
+    const Project onDisk = ProjectFiles::decode(readBytes(m_planPath));
+    QCOMPARE(onDisk, held());
+    QCOMPARE(m_store->error(), std::nullopt);
+}
+
+void MergeSheetTest::outsideChange_keepsAnOpenEditorSheet_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::newRow("new task") << false;
+    QTest::newRow("rename project") << true;
+}
+
+void MergeSheetTest::outsideChange_keepsAnOpenEditorSheet()
+{
+    QFETCH(bool, rename);
+    m_ui->setEditor(rename ? Editor::rename(held()) : Editor::newTask());
+    QTRY_VERIFY(m_window->findChild<EditorSheet *>());
+    QPointer<EditorSheet> sheet = m_window->findChild<EditorSheet *>();
+    QTRY_VERIFY(sheet->isVisible());
+    sheet->nameField()->setFocus();
+    sheet->nameField()->selectAll();
+    QTest::keyClicks(sheet->nameField(), rename ? u"Bathroom floor"_s : u"Seal the joints"_s);
+    if (!rename)
+        QTest::keyClicks(sheet->notesField(), u"Twice, a day apart."_s);
+
+    changeOutside();
+    // The same sheet, with what was typed, over the reloaded project.
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->nameField()->text(), rename ? u"Bathroom floor"_s : u"Seal the joints"_s);
+    screenshot(sheet, rename ? u"reload-rename-sheet"_s : u"reload-new-task-sheet"_s);
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+
+    const Project onDisk = ProjectFiles::decode(readBytes(m_planPath));
+    QCOMPARE(onDisk, held());
+    QCOMPARE(onDisk.graph.tasks[2].title, u"Grout and seal"_s);
+    if (rename) {
+        QCOMPARE(onDisk.name, u"Bathroom floor"_s);
+    } else {
+        QCOMPARE(onDisk.graph.tasks.size(), 4);
+        QCOMPARE(onDisk.graph.tasks[3].title, u"Seal the joints"_s);
+        QCOMPARE(onDisk.graph.tasks[3].note, std::optional(u"Twice, a day apart."_s));
+    }
+    QCOMPARE(m_store->error(), std::nullopt);
+}
+
+void MergeSheetTest::outsideChange_keepsADragOnTheMap()
+{
+    QTest::keyClick(m_window.get(), Qt::Key_2, Qt::ControlModifier);
+    auto *map = qobject_cast<TaskMap *>(m_window->detailArea()->page(Mode::map));
+    QVERIFY(map);
+    QTRY_VERIFY(map->isVisible());
+    QWidget *viewport = map->viewport();
+    auto send = [&](QEvent::Type type, const QPoint &point, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(point), QPointF(viewport->mapToGlobal(point)), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(viewport, &event);
+    };
+    const QRectF before = map->frame(1);
+    const QPoint start = map->mapFromScene(before.topLeft() + QPointF(110, 40));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        send(QEvent::MouseMove, start + QPoint(15, 10) * i, Qt::LeftButton);
+
+    // The card is in the user's hand while the other device's change comes in.
+    changeOutside();
+    QCOMPARE(map->frame(1).topLeft(), before.topLeft() + QPointF(60, 40));
+    for (int i = 5; i <= 8; ++i)
+        send(QEvent::MouseMove, start + QPoint(15, 10) * i, Qt::LeftButton);
+    screenshot(m_window.get(), u"reload-during-drag"_s);
+    send(QEvent::MouseButtonRelease, start + QPoint(120, 80), Qt::NoButton);
+
+    const Project onDisk = ProjectFiles::decode(readBytes(m_planPath));
+    QCOMPARE(onDisk, held());
+    QCOMPARE(onDisk.graph.tasks[2].title, u"Grout and seal"_s);
+    QCOMPARE(QPointF(onDisk.graph.tasks[0].x, onDisk.graph.tasks[0].y),
+             QPointF(m_plan.graph.tasks[0].x, m_plan.graph.tasks[0].y) + QPointF(120, 80));
+    QCOMPARE(m_window->undoStack()->undoText(), u"Move Task"_s);
+    QCOMPARE(m_store->error(), std::nullopt);
 }
 
 QTEST_MAIN(MergeSheetTest)

@@ -33,6 +33,107 @@ QStringList trashedNames()
     return QDir(data + u"/Trash/files"_s).entryList(QDir::Files);
 }
 
+// One device of a simulated pair: its own settings and folder, its app not watching (the test
+// says when it looks), and the sync engine's last agreed state of the folder.
+struct Device {
+    QString name;
+    QString folder;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<Workspace> store;
+
+    Device(const QString &deviceName, const QString &scratch) : name(deviceName), folder(scratch + u"/folder"_s)
+    {
+        QDir().mkpath(folder);
+        settings = std::make_unique<QSettings>(scratch + u"/settings.ini"_s, QSettings::IniFormat);
+        settings->setValue(FolderPreferences::locationKey, u"custom"_s);
+        settings->setValue(FolderPreferences::customPathKey, folder);
+    }
+    void start()
+    {
+        store.reset();
+        store = std::make_unique<Workspace>(FolderPreferences(settings.get()));
+        store->setWatchDelay(0);
+    }
+    const Project &project(const QUuid &id) const { return store->library().projects[store->library().indexOf(id)]; }
+    QMap<QString, QByteArray> files() const { return folderContents(folder); }
+};
+
+// What a sync engine does between two folders: a change on one side is copied to the other; a
+// file changed on both sides differently stays the winner's on both, and the loser's version is
+// kept beside it as a conflict copy named after the device that made it. Returns whether anything
+// moved.
+// `between` runs after each file the engine moved or set aside, `lastFirst` reverses the order.
+bool syncFolders(Device &a, Device &b, QMap<QString, QByteArray> &agreed, const QString &winner, int &round,
+                 bool lastFirst, const std::function<void()> &between)
+{
+    const QMap<QString, QByteArray> filesA = a.files();
+    const QMap<QString, QByteArray> filesB = b.files();
+    QSet<QString> names;
+    for (const QMap<QString, QByteArray> *files :
+         {&filesA, &filesB, const_cast<const QMap<QString, QByteArray> *>(&agreed)}) {
+        for (auto it = files->cbegin(); it != files->cend(); ++it)
+            names.insert(it.key());
+    }
+    auto put = [](Device &device, const QString &name, const std::optional<QByteArray> &bytes) {
+        const QString path = device.folder + u'/' + name;
+        if (bytes)
+            replaceOutside(path, *bytes);
+        else
+            QFile::remove(path);
+    };
+    QStringList ordered(names.cbegin(), names.cend());
+    std::sort(ordered.begin(), ordered.end());
+    if (lastFirst)
+        std::reverse(ordered.begin(), ordered.end());
+    bool moved = false;
+    for (const QString &name : std::as_const(ordered)) {
+        const auto onA = filesA.contains(name) ? std::optional(filesA.value(name)) : std::nullopt;
+        const auto onB = filesB.contains(name) ? std::optional(filesB.value(name)) : std::nullopt;
+        const auto before = agreed.contains(name) ? std::optional(agreed.value(name)) : std::nullopt;
+        if (onA == onB) {
+            if (onA)
+                agreed.insert(name, *onA);
+            else
+                agreed.remove(name);
+            continue;
+        }
+        moved = true;
+        std::optional<QByteArray> result;
+        if (onA == before) {
+            result = onB;
+        } else if (onB == before) {
+            result = onA;
+        } else if (!onA || !onB) {
+            result = onA ? onA : onB; // a change wins over a deletion
+        } else {
+            // Changed on both sides: the loser's version goes aside on the loser's device.
+            Device &loser = winner == a.name ? b : a;
+            result = winner == a.name ? onA : onB;
+            const QString copy = QFileInfo(name).completeBaseName() +
+                                 u".sync-conflict-20261217-1425%1-%2.corvane"_s.arg(++round, 2, 10, QChar(u'0'))
+                                     .arg(loser.name.repeated(7));
+            if (!QFile::rename(loser.folder + u'/' + name, loser.folder + u'/' + copy)) {
+                QTest::qFail("the conflict copy could not be made", __FILE__, __LINE__);
+                return false;
+            }
+            between();
+        }
+        if (onA != result)
+            put(a, name, result);
+        if (onB != result)
+            put(b, name, result);
+        if (result)
+            agreed.insert(name, *result);
+        else
+            agreed.remove(name);
+        between();
+    }
+    return moved;
+}
+
+// When the apps of a simulated pair look at their folders while the engine works.
+enum { afterTheEngine, afterEachFile, afterEachFileLastFirst };
+
 // Within the two seconds a change must take to show.
 constexpr int reloadTimeout = 2000;
 
@@ -62,6 +163,9 @@ private Q_SLOTS:
     void conflictCopy_later_leavesBothFiles();
     void conflictCopy_baseSurvivesARestart();
     void conflictCopy_ofAnUnknownProject_isListed();
+    void conflictCopy_laterThenRestart_mergesAgainstTheSharedBase();
+    void twoDevices_noEditLost_data();
+    void twoDevices_noEditLost();
 
 private:
     std::unique_ptr<Sandbox> m_sandbox;
@@ -399,6 +503,149 @@ void SyncedFolderTest::conflictCopy_ofAnUnknownProject_isListed()
     QTRY_VERIFY_WITH_TIMEOUT(workspace.library().indexOf(stray.id) >= 0, reloadTimeout);
     QVERIFY(workspace.pendingMerges().isEmpty());
     QCOMPARE(workspace.issues(), QStringList());
+}
+
+void SyncedFolderTest::conflictCopy_laterThenRestart_mergesAgainstTheSharedBase()
+{
+    Workspace &workspace = start();
+    workspace.selectProject(m_plan.id);
+    workspace.updateTask(1, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Here"_s; });
+    workspace.updateTask(2, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Here too"_s; });
+    const Project here = held(m_plan.id);
+
+    // The engine kept the other device's file and set ours aside; the user answers "Later".
+    const Project there = edited(m_plan, [](Graph &g) {
+        g.tasks[1].title = u"There"_s;
+        g.tasks[2].title = u"There"_s;
+    });
+    QVERIFY(QFile::rename(m_planPath, copyPath()));
+    replaceOutside(m_planPath, ProjectFiles::encode(there));
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.pendingMerge(m_plan.id), reloadTimeout);
+    workspace.deferMerge(m_plan.id);
+
+    // The other device goes on; the file it sends lies beside the copy, so it is one side of the
+    // conflict and never what the copy is merged against, even after a restart.
+    const Project thereLater = edited(there, [](Graph &g) { g.tasks[3].title = u"There later"_s; });
+    replaceOutside(m_planPath, ProjectFiles::encode(thereLater));
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_plan.id) == thereLater, reloadTimeout);
+    m_workspace.reset();
+    Workspace &restarted = start();
+    QVERIFY(restarted.pendingMerge(m_plan.id));
+    QVERIFY(restarted.completeMerge(m_plan.id, {{2, MergeSide::theirs}}));
+
+    const Project merged = held(m_plan.id);
+    QCOMPARE(merged.graph.tasks[0].title, u"Here"_s);
+    QCOMPARE(merged.graph.tasks[1].title, u"Here too"_s);
+    QCOMPARE(merged.graph.tasks[2].title, u"There"_s);
+    QCOMPARE(merged.graph.tasks[3].title, u"There later"_s);
+    QCOMPARE(ProjectFiles::decode(readBytes(m_planPath)), merged);
+    QVERIFY(!QFile::exists(copyPath()));
+}
+
+void SyncedFolderTest::twoDevices_noEditLost_data()
+{
+    QTest::addColumn<bool>("baseOnA");
+    QTest::addColumn<bool>("baseOnB");
+    QTest::addColumn<QString>("winner");
+    QTest::addColumn<int>("looks");
+
+    for (const bool baseOnA : {true, false}) {
+        for (const bool baseOnB : {true, false}) {
+            for (const QString &winner : {u"A"_s, u"B"_s}) {
+                for (const int looks : {afterTheEngine, afterEachFile, afterEachFileLastFirst}) {
+                    static const char *const when[] = {"after the engine", "after each file",
+                                                       "after each file, last first"};
+                    QTest::addRow("base %s/%s, %s's file wins, apps look %s", baseOnA ? "on A" : "lost on A",
+                                  baseOnB ? "on B" : "lost on B", qPrintable(winner), when[looks])
+                        << baseOnA << baseOnB << winner << looks;
+                }
+            }
+        }
+    }
+}
+
+void SyncedFolderTest::twoDevices_noEditLost()
+{
+    QFETCH(bool, baseOnA);
+    QFETCH(bool, baseOnB);
+    QFETCH(QString, winner);
+    QFETCH(int, looks);
+
+    // Both devices start from the same version of Plan and see it.
+    Device a(u"A"_s, m_sandbox->path(u"deviceA"_s));
+    Device b(u"B"_s, m_sandbox->path(u"deviceB"_s));
+    const QUuid id = m_plan.id;
+    QVERIFY(QFile::copy(m_planPath, a.folder + u"/Plan.corvane"_s));
+    QVERIFY(QFile::copy(m_planPath, b.folder + u"/Plan.corvane"_s));
+    QMap<QString, QByteArray> agreed = a.files();
+    a.start();
+    b.start();
+    a.store->selectProject(id);
+    b.store->selectProject(id);
+
+    // Apart, each edits its own tasks.
+    a.store->updateTask(1, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Draft on the laptop"_s; });
+    b.store->updateTask(3, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Publish from the desktop"_s; });
+    b.store->toggle(2);
+    QCOMPARE(a.store->error(), std::nullopt);
+    QCOMPARE(b.store->error(), std::nullopt);
+
+    // A device whose cache was cleared restarts knowing only what it wrote itself.
+    if (!baseOnA || !baseOnB)
+        QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/merge-bases"_s)
+                    .removeRecursively());
+    for (Device *device : {&a, &b}) {
+        if (device == &a ? baseOnA : baseOnB)
+            continue;
+        device->start();
+        device->store->selectProject(id);
+    }
+
+    // The engine and both apps take turns until nothing moves; a merge that asks is answered
+    // by keeping, per task, the side that changed it.
+    auto answer = [&](Device &device) {
+        const PendingMerge *pending = device.store->pendingMerge(id);
+        if (!pending)
+            return false;
+        QHash<TaskID, MergeSide> choices;
+        for (const TaskConflict &conflict : pending->merge.conflicts) {
+            const TaskItem *original = m_plan.graph.task(conflict.id);
+            const bool oursIsOriginal =
+                original && conflict.ours.title == original->title && conflict.ours.done == original->done;
+            choices.insert(conflict.id, oursIsOriginal ? MergeSide::theirs : MergeSide::ours);
+        }
+        return device.store->completeMerge(id, choices);
+    };
+    auto look = [](Device &device) { device.store->reloadChanges(); };
+    int round = 0;
+    bool settled = false;
+    for (int turn = 0; turn < 12 && !settled; ++turn) {
+        look(a);
+        look(b);
+        const bool moved = syncFolders(a, b, agreed, winner, round, looks == afterEachFileLastFirst, [&] {
+            if (looks != afterTheEngine) {
+                look(a);
+                look(b);
+            }
+        });
+        if (QTest::currentTestFailed())
+            return;
+        settled = !moved && !answer(a) && !answer(b);
+    }
+    QVERIFY2(settled, "the devices never settled");
+
+    for (const Device *device : {&a, &b}) {
+        const QString where = u"on "_s + device->name;
+        QVERIFY2(device->store->pendingMerges().isEmpty(), qPrintable(where));
+        QCOMPARE(device->files().keys(), QStringList{u"Plan.corvane"_s});
+        const Project &project = device->project(id);
+        QVERIFY2(ProjectFiles::decode(device->files().value(u"Plan.corvane"_s)) == project, qPrintable(where));
+        QCOMPARE(project.graph.task(1)->title, u"Draft on the laptop"_s);
+        QCOMPARE(project.graph.task(3)->title, u"Publish from the desktop"_s);
+        QVERIFY2(project.graph.task(2)->done, qPrintable(where));
+        QCOMPARE(project.graph.tasks.size(), m_plan.graph.tasks.size());
+        QCOMPARE(device->store->issues(), QStringList());
+    }
 }
 
 QTEST_MAIN(SyncedFolderTest)
