@@ -92,6 +92,9 @@ public:
                             {u"urAccepted"_s, -1},
                             {u"crashReportingEnabled"_s, false},
                             {u"autoUpgradeIntervalH"_s, 0},
+                            // After a resume the devices dial again at once, not at the next of
+                            // the default minute's rounds.
+                            {u"reconnectionIntervalS"_s, 1},
                             {u"startBrowser"_s, false}});
             call(device, "POST", QStringLiteral("/rest/config/devices"),
                  QJsonObject{{u"deviceID"_s, peer.id},
