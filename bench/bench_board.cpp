@@ -1,6 +1,7 @@
 #include "BenchGraphs.h"
 #include "BenchViews.h"
-#include "app/board/BoardCards.h"
+#include "app/board/BoardCardDelegate.h"
+#include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
 #include "app/board/BoardView.h"
 #include "app/list/TaskViews.h"

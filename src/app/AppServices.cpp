@@ -51,13 +51,6 @@ CommandPaletteController *AppEnvironment::makePalette()
     return paletteFactory ? paletteFactory() : nullptr;
 }
 
-UpdateService &Services::updates()
-{
-    // Linux updates through its package manager.
-    static NoUpdateService service;
-    return service;
-}
-
 QString feedbackAddress()
 {
     return QString::fromUtf8(CORVANE_FEEDBACK_URL);

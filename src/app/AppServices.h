@@ -19,6 +19,8 @@ public:
     // Makes the window's palette panel; the window sets it and owns what it makes.
     std::function<CommandPaletteController *()> paletteFactory;
     QPointer<QWidget> mainWindow;
+    // The software-update service the Help menu offers, if any; the process owns it.
+    UpdateService *updates = nullptr;
 
     void openSettings() override;
     void revealFile(const QUrl &file) override;
@@ -26,11 +28,6 @@ public:
     bool keyWindowHasSheet() const override;
     CommandPaletteController *makePalette() override;
 };
-
-// Process-wide services, created on first use.
-namespace Services {
-UpdateService &updates();
-} // namespace Services
 
 // Build settings: the two pages of the Help menu.
 QString feedbackAddress();

@@ -62,12 +62,13 @@ std::optional<QString> scanIssue(const Workspace &store, const QUrl &file)
 
 } // namespace
 
-CorvaneApp::CorvaneApp(QSettings *defaults)
+CorvaneApp::CorvaneApp(QSettings *defaults, UpdateService *updates)
     : m_defaults(defaults), m_store(std::make_unique<Workspace>(FolderPreferences(defaults))),
       m_ui(std::make_unique<WindowState>(defaults))
 {
     m_environment.reveal = [](const QUrl &file) { FileReveal::revealFile(file); };
     m_environment.showSettings = [this] { showSettings(); };
+    m_environment.updates = updates;
     m_window = std::make_unique<ContentView>(*m_store, *m_ui, m_environment);
     // Settings belong to the main window's session: they go when it does, so no process stays
     // behind with only Settings on screen for a later launch to forward to.

@@ -17,8 +17,9 @@ class CorvaneSettings;
 // main window drawn from them.
 class CorvaneApp {
 public:
-    // `defaults` is the settings store (the application passes the standard one).
-    explicit CorvaneApp(QSettings *defaults);
+    // `defaults` is the settings store (the application passes the standard one); `updates` is
+    // the software-update service Help offers, none when null.
+    explicit CorvaneApp(QSettings *defaults, UpdateService *updates = nullptr);
     ~CorvaneApp();
 
     Workspace &store() { return *m_store; }

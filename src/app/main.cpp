@@ -3,6 +3,7 @@
 #include "app/common/AppIcon.h"
 #include "app/window/ContentView.h"
 #include "cli/CommandLine.h"
+#include "updates/UpdateService.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -34,7 +35,9 @@ int main(int argc, char *argv[])
     }
 
     QSettings settings;
-    corvane::CorvaneApp app(&settings);
+    // Linux updates through its package manager.
+    corvane::NoUpdateService updates;
+    corvane::CorvaneApp app(&settings, &updates);
     QObject::connect(&instance, &corvane::SingleInstance::filesRequested, &application,
                      [&app](const QStringList &paths) { app.openFiles(paths); });
     // The main window is the application: closing it ends the process, whatever else is open,
@@ -44,6 +47,6 @@ int main(int argc, char *argv[])
     app.window().show();
     if (!files.isEmpty())
         app.openFiles(files);
-    corvane::Services::updates().start();
+    updates.start();
     return application.exec();
 }

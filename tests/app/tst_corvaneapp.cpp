@@ -2,9 +2,11 @@
 #include "app/CorvaneApp.h"
 #include "app/window/ContentView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/inotify.h>
@@ -72,6 +74,8 @@ class TestCorvaneApp : public QObject {
 private slots:
     void openFiles_manyOfOneFolder_loadsTheFolderOnceAndReportsTheBadOnes();
     void openFiles_nameThatWasNotUtf8_isReportedForWhatItIs();
+    void helpMenu_offersTheUpdateServiceItWasGiven_data();
+    void helpMenu_offersTheUpdateServiceItWasGiven();
 };
 
 void TestCorvaneApp::openFiles_manyOfOneFolder_loadsTheFolderOnceAndReportsTheBadOnes()
@@ -124,6 +128,53 @@ void TestCorvaneApp::openFiles_nameThatWasNotUtf8_isReportedForWhatItIs()
     QCOMPARE(app.store().error(),
              std::optional<QString>(QStringLiteral("“caf\uFFFD.corvane” can’t be opened because its name isn’t valid "
                                                    "UTF-8 text. Rename the file and try again.")));
+}
+
+namespace {
+
+class FakeUpdates final : public UpdateService {
+public:
+    explicit FakeUpdates(bool available) : m_available(available) {}
+    bool isAvailable() const override { return m_available; }
+    void start() override {}
+    void checkForUpdates() override { ++checks; }
+    int checks = 0;
+
+private:
+    bool m_available;
+};
+
+QAction *findAction(const QWidget &window, const QString &text)
+{
+    const QList<QAction *> actions = window.findChildren<QAction *>();
+    const auto found = std::find_if(actions.cbegin(), actions.cend(), [&](QAction *a) { return a->text() == text; });
+    return found == actions.cend() ? nullptr : *found;
+}
+
+} // namespace
+
+void TestCorvaneApp::helpMenu_offersTheUpdateServiceItWasGiven_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("none") << false << false;
+    QTest::newRow("package manager") << true << false;
+    QTest::newRow("framework") << true << true;
+}
+
+void TestCorvaneApp::helpMenu_offersTheUpdateServiceItWasGiven()
+{
+    QFETCH(bool, given);
+    QFETCH(bool, available);
+    Sandbox sandbox;
+    FakeUpdates updates(available);
+    CorvaneApp app(sandbox.settings.get(), given ? &updates : nullptr);
+    QAction *check = findAction(app.window(), QStringLiteral("Check for Updates…"));
+    QCOMPARE(check != nullptr, given && available);
+    if (!check)
+        return;
+    check->trigger();
+    QCOMPARE(updates.checks, 1);
 }
 
 QTEST_MAIN(TestCorvaneApp)

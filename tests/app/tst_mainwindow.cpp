@@ -1,6 +1,7 @@
 #include "../commands/CommandsFixture.h"
 #include "GuiTestSupport.h"
-#include "app/board/BoardCards.h"
+#include "app/board/BoardCardDelegate.h"
+#include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
 #include "app/board/BoardView.h"
 #include "app/common/EmptyState.h"

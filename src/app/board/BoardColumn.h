@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/board/BoardColumnHeading.h"
 #include "model/Presentation.h"
 
 #include <QWidget>
@@ -14,29 +15,6 @@ namespace corvane {
 class BoardCardList;
 class BoardCardModel;
 class BoardView;
-
-// A column's heading: the status label in its colour and the number of cards. One accessible
-// heading named "Blocked, 3".
-class BoardColumnHeading : public QWidget {
-    Q_OBJECT
-
-public:
-    BoardColumnHeading(TaskStatus status, QWidget *parent = nullptr);
-
-    void setCount(qsizetype count);
-    qsizetype count() const { return m_count; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QFont headlineFont() const;
-
-    TaskStatus m_status;
-    qsizetype m_count = 0;
-};
 
 // One status column of the board: heading, caption, the cards or "No Tasks", and, while cards
 // can be dragged, the drop target with its outline. What a drop means is the board's to decide.

@@ -1,6 +1,7 @@
 #include "app/board/BoardView.h"
 
-#include "app/board/BoardCards.h"
+#include "app/board/BoardCardDelegate.h"
+#include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
 #include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
@@ -27,17 +28,10 @@ namespace {
 // Board metrics, in device-independent pixels.
 constexpr int boardMargin = 16;
 constexpr int columnSpacing = 14;
-// The hint.
-constexpr int hintMaxWidth = 460;
-constexpr int hintEdge = 24;
-constexpr int hintPaddingX = 14;
-constexpr int hintPaddingY = 9;
-constexpr qreal hintRadius = 12;
-constexpr int hintMaxLines = 2;
-constexpr int hintSymbolSpacing = 6;
-constexpr int hintShadow = 5;
 
-QList<TaskStatus> boardStatuses(bool progressEnabled)
+} // namespace
+
+QList<TaskStatus> BoardView::columnStatuses(bool progressEnabled)
 {
     QList<TaskStatus> statuses{TaskStatus::blocked, TaskStatus::ready};
     if (progressEnabled)
@@ -45,155 +39,6 @@ QList<TaskStatus> boardStatuses(bool progressEnabled)
     statuses.append(TaskStatus::done);
     return statuses;
 }
-
-// Up to `maxLines` wrapped lines of the text, the last one elided when text is left over.
-QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (int number = 0; number < maxLines; ++number) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const qsizetype end = line.textStart() + line.textLength();
-        if (number == maxLines - 1 && end < text.size())
-            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-        else
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
-} // namespace
-
-// MARK: - Hint
-
-BoardDragHint::BoardDragHint(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this))
-{
-    setObjectName(QStringLiteral("boardDragHint"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    m_fade->setDuration(int(fadeDuration.count()));
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    m_fade->setStartValue(1.0);
-    m_fade->setEndValue(0.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = value.toReal();
-        update();
-    });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        hide();
-        Q_EMIT hidden();
-    });
-    hide();
-}
-
-bool BoardDragHint::isFading() const
-{
-    return m_fade->state() == QAbstractAnimation::Running;
-}
-
-void BoardDragHint::showText(const QString &text)
-{
-    m_fade->stop();
-    m_opacity = 1;
-    m_text = text;
-    setAccessibleName(text);
-    if (parentWidget())
-        place(parentWidget()->size());
-    show();
-    raise();
-    update();
-}
-
-void BoardDragHint::fadeOut()
-{
-    if (isHidden() || isFading())
-        return;
-    m_fade->start();
-}
-
-void BoardDragHint::hideNow()
-{
-    const bool wasShown = !isHidden();
-    m_fade->stop();
-    hide();
-    if (wasShown)
-        Q_EMIT hidden();
-}
-
-QSize BoardDragHint::contentSize(int maxWidth)
-{
-    const QFontMetrics metrics(font());
-    const int icon = metrics.height();
-    const int textWidth = qMax(1, maxWidth - 2 * hintPaddingX - icon - hintSymbolSpacing);
-    // Broken into lines here, once: the box is sized to them and paints them as they are.
-    m_lines = wrappedLines(m_text, font(), textWidth, hintMaxLines);
-    int widest = 0;
-    for (const QString &line : std::as_const(m_lines))
-        widest = qMax(widest, metrics.horizontalAdvance(line));
-    const int height = qMax(icon, int(m_lines.size()) * metrics.lineSpacing());
-    return QSize(2 * hintPaddingX + icon + hintSymbolSpacing + widest, 2 * hintPaddingY + height);
-}
-
-void BoardDragHint::place(const QSize &area)
-{
-    const int maxWidth = qMax(1, qMin(hintMaxWidth, area.width() - 2 * hintEdge));
-    const QSize content = contentSize(maxWidth);
-    // The widget leaves room for the shadow around the box.
-    const QSize size = content + QSize(2 * hintShadow, 2 * hintShadow);
-    setGeometry(QRect(QPoint((area.width() - content.width()) / 2 - hintShadow,
-                             area.height() - hintEdge - content.height() - hintShadow),
-                      size));
-}
-
-void BoardDragHint::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
-    const QRectF box = QRectF(rect()).adjusted(hintShadow, hintShadow, -hintShadow, -hintShadow);
-    // A soft shadow, black at 12% in all, 2 pixels down.
-    painter.setPen(Qt::NoPen);
-    for (int step = hintShadow; step >= 1; --step) {
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.12 / hintShadow)));
-        painter.drawRoundedRect(box.adjusted(-step, -step + 2, step, step + 2), hintRadius + step, hintRadius + step);
-    }
-    // The translucent material: the window's colour, mostly opaque, with a fine edge.
-    QColor material = palette().color(QPalette::Window);
-    material.setAlphaF(0.92f);
-    painter.setBrush(material);
-    QColor edge = palette().color(QPalette::WindowText);
-    edge.setAlphaF(0.1f);
-    painter.setPen(QPen(edge, 1));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), hintRadius, hintRadius);
-
-    const QFontMetrics metrics(font());
-    const int icon = metrics.height();
-    const QRect content = box.toRect().adjusted(hintPaddingX, hintPaddingY, -hintPaddingX, -hintPaddingY);
-    const int textWidth = qMax(1, content.width() - icon - hintSymbolSpacing);
-    const QStringList &lines = m_lines;
-    const int textHeight = int(lines.size()) * metrics.lineSpacing();
-    const int top = content.top() + (content.height() - textHeight) / 2;
-    const QRect iconRect(content.left(), top + (metrics.lineSpacing() - icon) / 2, icon, icon);
-    Symbols::icon(u"lock", namedColor(NamedColor::orange, palette())).paint(&painter, iconRect);
-    painter.setPen(palette().color(QPalette::WindowText));
-    int y = top;
-    for (const QString &line : lines) {
-        painter.drawText(QRect(iconRect.right() + 1 + hintSymbolSpacing, y, textWidth, metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, line);
-        y += metrics.lineSpacing();
-    }
-}
-
-// MARK: - Board
 
 BoardView::BoardView(Workspace &store, WindowState &ui, ActionEnvironment &environment,
                      WindowPresentation &presentation, QWidget *parent)
@@ -260,7 +105,7 @@ BoardColumn *BoardView::column(TaskStatus status) const
 void BoardView::buildColumns()
 {
     // Only In Progress comes and goes with tracking; the other columns stay, with their places.
-    const QList<TaskStatus> statuses = boardStatuses(m_progressEnabled);
+    const QList<TaskStatus> statuses = columnStatuses(m_progressEnabled);
     for (BoardColumn *existing : std::exchange(m_columns, {})) {
         if (statuses.contains(existing->status()))
             m_columns.append(existing);
@@ -467,211 +312,6 @@ BoardCardList *BoardView::listOf(TaskID id) const
             return candidate->cardList();
     }
     return nullptr;
-}
-
-// MARK: - Drag and drop
-
-BoardDrop BoardView::dropFor(TaskStatus status)
-{
-    return BoardDrop(status, m_presentation.current().graph(), m_state,
-                     [this](const BoardDrag &drag, TaskStatus to) { return actions().moveOnBoard(drag, to); });
-}
-
-std::unique_ptr<BoardDragData> BoardView::beginDrag(TaskID id)
-{
-    if (!m_progressEnabled)
-        return nullptr;
-    const TaskItem *task = m_presentation.current().graph().task(id);
-    if (!task)
-        return nullptr;
-    const BoardDrag drag{m_store.currentOrEmpty().id, m_presentation.fileURL(), *task, QUuid::createUuid()};
-    m_state.drag = drag;
-    m_state.hovered.reset();
-    m_hint = Hint{QUuid::createUuid(), id};
-    // Each new hint restarts the wait.
-    m_timedHint = m_hint->id;
-    m_hintTimer.start();
-    updateOutlines();
-    updateHint();
-    Q_EMIT dragStateChanged();
-    return std::make_unique<BoardDragData>(drag);
-}
-
-void BoardView::dragCard(TaskID id, BoardCardList *source)
-{
-    std::unique_ptr<BoardDragData> item = beginDrag(id);
-    if (!item)
-        return;
-    auto *drag = new QDrag(source);
-    drag->setMimeData(item.release());
-    const int row = source->cardModel()->rowOf(id);
-    if (row >= 0) {
-        const QModelIndex index = source->cardModel()->index(row);
-        const QPixmap picture = source->cardDelegate()->cardPixmap(index, devicePixelRatioF());
-        if (!picture.isNull()) {
-            drag->setPixmap(picture);
-            const QPoint card = source->cardRect(id).topLeft();
-            drag->setHotSpot(source->viewport()->mapFromGlobal(QCursor::pos()) - card);
-        }
-    }
-    // The move, if any, runs from the drop's completion; nothing is removed when the drag ends.
-    drag->exec(Qt::MoveAction, Qt::MoveAction);
-}
-
-bool BoardView::dragEntered(BoardColumn *target, const QMimeData *item)
-{
-    BoardDrop drop = dropFor(target->status());
-    if (!m_progressEnabled || !drop.validate(item))
-        return false;
-    drop.entered();
-    updateOutlines();
-    Q_EMIT dragStateChanged();
-    return true;
-}
-
-Qt::DropAction BoardView::dragMoved(BoardColumn *target)
-{
-    return dropFor(target->status()).updated();
-}
-
-void BoardView::dragLeft(BoardColumn *target)
-{
-    dropFor(target->status()).exited();
-    updateOutlines();
-    Q_EMIT dragStateChanged();
-}
-
-bool BoardView::dropped(BoardColumn *target, const QMimeData *item)
-{
-    const TaskStatus destination = target->status();
-    const bool taken = dropFor(destination).perform(item, [this, destination](const QByteArray &bytes) {
-        // The bytes may arrive on another thread with other platforms' drops: the move is made on
-        // this one, once the event that brought them is done.
-        QMetaObject::invokeMethod(
-            this, [this, destination, bytes] { completeDrop(destination, bytes); }, Qt::QueuedConnection);
-    });
-    updateOutlines();
-    Q_EMIT dragStateChanged();
-    return taken;
-}
-
-void BoardView::completeDrop(TaskStatus destination, const QByteArray &bytes)
-{
-    dropFor(destination).complete(bytes);
-    updateOutlines();
-    Q_EMIT dragStateChanged();
-}
-
-void BoardView::clearDrag()
-{
-    const bool hadState = m_state.drag || m_state.hovered || m_hint || !m_hintView->isHidden();
-    m_state = {};
-    m_hint.reset();
-    m_hintTimer.stop();
-    m_hintView->hideNow();
-    updateOutlines();
-    if (hadState)
-        Q_EMIT dragStateChanged();
-}
-
-void BoardView::updateOutlines()
-{
-    for (BoardColumn *candidate : std::as_const(m_columns))
-        candidate->setOutlined(m_progressEnabled && m_state.drag && m_state.hovered == candidate->status() &&
-                               dropFor(candidate->status()).outlined());
-}
-
-void BoardView::updateHint()
-{
-    const std::optional<QString> text =
-        m_hint ? m_presentation.current().boardDragHint(m_hint->taskID) : std::optional<QString>();
-    if (text)
-        m_hintView->showText(*text);
-    else if (!m_hintView->isFading())
-        m_hintView->hideNow();
-}
-
-void BoardView::hintTimedOut()
-{
-    if (!m_hint || m_hint->id != m_timedHint)
-        return;
-    m_hint.reset();
-    m_hintView->fadeOut();
-    Q_EMIT dragStateChanged();
-}
-
-// MARK: - Menu and keys
-
-QMenu *BoardView::taskMenu(TaskID id, QWidget *parent)
-{
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("taskMenu"));
-    QAction *edit = menu->addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
-    edit->setObjectName(QStringLiteral("editTaskAction"));
-    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
-    const TaskPresentation &presentation = m_presentation.current();
-    const TaskItem *task = presentation.graph().task(id);
-    if (m_progressEnabled && task) {
-        for (TaskStatus status : boardStatuses(true)) {
-            if (!presentation.graph().canMove(*task, status))
-                continue;
-            const StatusStyle style = statusStyle(status);
-            QAction *move = menu->addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
-                                            tr("Move to %1").arg(title(status)));
-            move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
-            // The task as listed now; the workspace refuses the move if it changed meanwhile.
-            connect(move, &QAction::triggered, this, [this, listed = *task, status] {
-                const BoardDrag drag{m_store.currentOrEmpty().id, m_presentation.fileURL(), listed,
-                                     QUuid::createUuid()};
-                actions().moveOnBoard(drag, status);
-            });
-        }
-    }
-    menu->addSeparator();
-    QAction *remove =
-        menu->addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
-    remove->setObjectName(QStringLiteral("deleteTaskAction"));
-    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
-    return menu;
-}
-
-void BoardView::showTaskMenu(TaskID id, const QPoint &globalPosition)
-{
-    std::unique_ptr<QMenu> menu(taskMenu(id, nullptr));
-    menu->exec(globalPosition);
-}
-
-void BoardView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        constexpr Qt::KeyboardModifiers held =
-            Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
-        LumoActions executor = actions();
-        if (!(event->modifiers() & held) && executor.canUseTaskKeyboard() &&
-            executor.isEnabled(LumoCommand::editTask)) {
-            executor.run(LumoCommand::editTask);
-            event->accept();
-            return;
-        }
-        event->ignore();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BoardView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_hintView->isHidden())
-        m_hintView->place(size());
-}
-
-void BoardView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Taken off the window (not a minimised window): nothing of a drag survives.
-    if (!event->spontaneous())
-        clearDrag();
 }
 
 } // namespace corvane

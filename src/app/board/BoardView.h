@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/board/BoardDragHint.h"
 #include "commands/BoardDrop.h"
 #include "commands/WindowState.h"
 
@@ -25,40 +26,6 @@ class LumoActions;
 class WindowPresentation;
 class Workspace;
 struct PresentationChange;
-
-// The note at the bottom of the board saying why a dragged task is blocked. It shows at once,
-// fades out when its time is up and ignores the pointer.
-class BoardDragHint : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr std::chrono::milliseconds fadeDuration{180};
-
-    explicit BoardDragHint(QWidget *parent = nullptr);
-
-    void showText(const QString &text);
-    void fadeOut();
-    void hideNow();
-    const QString &text() const { return m_text; }
-    qreal opacity() const { return m_opacity; }
-    bool isFading() const;
-    // Centred at the bottom of the area, 24 pixels from its edges, at most 460 wide.
-    void place(const QSize &area);
-
-Q_SIGNALS:
-    void hidden();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QSize contentSize(int maxWidth);
-
-    QString m_text;
-    QStringList m_lines;
-    qreal m_opacity = 1;
-    QVariantAnimation *m_fade;
-};
 
 // The tasks of the current project as the Board: one column per status, cards dragged between
 // them to start or finish tasks, and the hint that says why a task is blocked. It follows the
@@ -112,6 +79,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The columns shown, in order.
+    static QList<TaskStatus> columnStatuses(bool progressEnabled);
+
     LumoActions actions() const;
     BoardDrop dropFor(TaskStatus status);
     void presentationChanged(const PresentationChange &change);

@@ -2,7 +2,11 @@
 
 #include "app/common/EmptyState.h"
 #include "app/common/Symbols.h"
+#include "app/inspector/AddMenuButton.h"
+#include "app/inspector/FieldBox.h"
 #include "app/inspector/InspectorNotes.h"
+#include "app/inspector/SectionCard.h"
+#include "app/inspector/TitleField.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "commands/WindowState.h"
@@ -30,176 +34,9 @@ namespace {
 
 constexpr int columnMinimum = 240;
 constexpr int idealWidth = 280;
-constexpr qreal fieldRadius = 6;
-constexpr qreal cardRadius = 8;
 constexpr int notesHeight = 80;
 constexpr int rowSymbolSize = 16;
 constexpr int rowHeight = 22;
-// Menu entries wider than this are elided; a title may be a paragraph long.
-constexpr int menuTextWidth = 520;
-
-bool isRealFocusChange(const QFocusEvent *event)
-{
-    // A context menu takes the keyboard only for a while; the field stays focused.
-    return event->reason() != Qt::PopupFocusReason;
-}
-
-// The one-line title field: borderless, in the headline font. Return ends editing and goes no
-// further, so the window does not act on the same key.
-class TitleField : public QLineEdit {
-public:
-    explicit TitleField(QWidget *parent) : QLineEdit(parent) {}
-
-    std::function<void(bool)> focusChanged;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // As in the notes: Undo and Redo go on to the window when the field has no typing step.
-        if (event->type() == QEvent::ShortcutOverride) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->matches(QKeySequence::Undo) && !isUndoAvailable()) ||
-                (key->matches(QKeySequence::Redo) && !isRedoAvailable())) {
-                event->ignore();
-                return true;
-            }
-        }
-        return QLineEdit::event(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        QLineEdit::keyPressEvent(event);
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            event->accept();
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        if (!m_focused) {
-            m_focused = true;
-            if (focusChanged)
-                focusChanged(true);
-        }
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        if (!isRealFocusChange(event) || !m_focused)
-            return;
-        m_focused = false;
-        // Like the notes, the field's typing history ends with the focus (setText drops it).
-        setText(text());
-        if (focusChanged)
-            focusChanged(false);
-    }
-
-private:
-    bool m_focused = false;
-};
-
-// The rounded box behind a text field: the text background and an outline that shows the
-// field's focus. A click anywhere in it focuses the field.
-class FieldBox : public QWidget {
-public:
-    FieldBox(QWidget *field, const QMargins &padding, QWidget *parent) : QWidget(parent), m_field(field)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(padding);
-        layout->addWidget(field);
-        field->installEventFilter(this);
-        setCursor(Qt::IBeamCursor);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-            update();
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool focused = m_field->hasFocus();
-        const qreal width = focused ? 2 : 1;
-        QColor outline;
-        if (focused) {
-            outline = namedColor(NamedColor::accent, palette());
-        } else {
-            outline = namedColor(NamedColor::secondary, palette());
-            outline.setAlphaF(outline.alphaF() * 0.35f);
-        }
-        const QRectF bounds = QRectF(rect());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(bounds, fieldRadius, fieldRadius);
-        // Stroked inside the edge.
-        const QRectF inner = bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.setPen(QPen(outline, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inner, fieldRadius - width / 2, fieldRadius - width / 2);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_field->setFocus(Qt::MouseFocusReason);
-        event->accept();
-    }
-
-private:
-    QWidget *m_field;
-};
-
-// One section of the grouped form: a rounded panel a shade apart from the window.
-class SectionCard : public QWidget {
-public:
-    explicit SectionCard(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor window = palette().color(QPalette::Window);
-        const QColor text = palette().color(QPalette::WindowText);
-        // A few percent toward the text colour in dark palettes, toward white in light ones.
-        const QColor toward = isDark(palette()) ? text : QColor(Qt::white);
-        const qreal amount = isDark(palette()) ? 0.05 : 0.6;
-        const QColor fill = QColor::fromRgbF(window.redF() + (toward.redF() - window.redF()) * amount,
-                                             window.greenF() + (toward.greenF() - window.greenF()) * amount,
-                                             window.blueF() + (toward.blueF() - window.blueF()) * amount);
-        QColor edge = text;
-        edge.setAlphaF(0.1f);
-        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(edge, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(bounds, cardRadius, cardRadius);
-    }
-};
-
-// The "Add …" pull-down: accent text and symbol, without the arrow a menu button draws.
-class AddMenuButton : public QToolButton {
-public:
-    explicit AddMenuButton(QWidget *parent) : QToolButton(parent)
-    {
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setPopupMode(QToolButton::InstantPopup);
-        setAutoRaise(true);
-        setIconSize(QSize(14, 14));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.features &= ~QStyleOptionToolButton::HasMenu;
-        option.palette.setColor(QPalette::ButtonText, namedColor(NamedColor::accent, palette()));
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    }
-};
 
 QLabel *sectionHeader(const QString &text, QWidget *parent)
 {
@@ -212,13 +49,6 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     label->setContentsMargins(4, 0, 0, 0);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-QString menuText(const QString &title, const QFontMetrics &metrics)
-{
-    // '&' would mark a mnemonic in a menu entry.
-    QString text = metrics.elidedText(title, Qt::ElideRight, menuTextWidth);
-    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -398,7 +228,7 @@ std::optional<TaskID> TaskInspector::inspectedTask() const
     return m_task->id;
 }
 
-// MARK: - Following the workspace and the window state
+// Following the workspace and the window state
 
 void TaskInspector::presentationChanged(const PresentationChange &change)
 {
@@ -605,153 +435,6 @@ void TaskInspector::changeEvent(QEvent *event)
         rebuildRows(true);
         rebuildRows(false);
     }
-}
-
-// MARK: - Drafts
-
-void TaskInspector::write(InspectorDraft::Field field, const QString &text)
-{
-    const bool stillShown = m_task && !m_fileURL.isEmpty() && m_store.currentOrEmpty().id == m_projectID &&
-                            m_store.fileURL() == m_fileURL && m_ui.selection() == m_task->id;
-    if (!stillShown) {
-        // The change has no lasting effect: the field shows its value again.
-        QTimer::singleShot(0, this, &TaskInspector::syncFields);
-        return;
-    }
-    m_draft = InspectorDraft{m_projectID, m_fileURL, m_task->id, field, storedText(field), text};
-}
-
-void TaskInspector::saveDraft()
-{
-    if (!m_draft)
-        return;
-    const InspectorDraft draft = *m_draft;
-    m_draft.reset();
-    m_store.saveInspector(draft);
-    // A dropped draft leaves the stored value to be shown.
-    if (!m_closing)
-        syncFields();
-}
-
-void TaskInspector::finishEditing()
-{
-    saveDraft();
-    if (m_closing)
-        return;
-    if (m_title->hasFocus())
-        m_title->clearFocus();
-    if (m_notes->hasFocus())
-        m_notes->clearFocus();
-    m_titleFocused = false;
-    m_notesFocused = false;
-    m_ui.setInspectorFocused(false);
-}
-
-void TaskInspector::focusChanged(InspectorDraft::Field field, bool focused)
-{
-    if (m_closing)
-        return;
-    (field == InspectorDraft::Field::title ? m_titleFocused : m_notesFocused) = focused;
-    if (!focused && m_draft && m_draft->field == field)
-        saveDraft();
-    m_ui.setInspectorFocused(m_titleFocused || m_notesFocused);
-}
-
-void TaskInspector::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_stale)
-        refresh();
-    // A request made while the column was hidden is served once it is shown.
-    titleFocusRequested();
-}
-
-void TaskInspector::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // A minimised window keeps its inspector; only a real hide ends editing.
-    if (!event->spontaneous())
-        finishEditing();
-}
-
-// MARK: - Title focus request
-
-void TaskInspector::titleFocusRequested()
-{
-    // A newer request cancels the wait for an older one.
-    m_focusWait.stop();
-    if (!isVisible())
-        return;
-    const std::optional<TaskID> request = m_ui.titleFocusRequest();
-    if (request && request == inspectedTask())
-        m_focusWait.start();
-}
-
-void TaskInspector::focusTitleIfStillRequested()
-{
-    const std::optional<TaskID> request = m_ui.titleFocusRequest();
-    if (!request || !isVisible() || !m_ui.inspector() || m_ui.selection() != request || request != inspectedTask())
-        return;
-    m_title->setFocus(Qt::OtherFocusReason);
-    m_title->selectAll();
-    m_ui.setTitleFocusRequest(std::nullopt);
-}
-
-// MARK: - Marks and relations
-
-void TaskInspector::fillMenu(QMenu *menu, bool incoming)
-{
-    menu->clear();
-    const std::optional<TaskID> inspected = inspectedTask();
-    if (!inspected)
-        return;
-    const TaskID task = *inspected;
-    QAction *create = menu->addAction(tr("New Task…"));
-    QObject::connect(create, &QAction::triggered, this, [this, task, incoming] { newLinkedTask(task, incoming); });
-
-    const QList<TaskRelationChoice> candidates =
-        choices(incoming ? TaskRelation::prerequisite : TaskRelation::dependent, task, m_store.currentOrEmpty().graph);
-    if (candidates.isEmpty())
-        return;
-    menu->addSeparator();
-    const QFontMetrics metrics(menu->font());
-    for (const TaskRelationChoice &choice : candidates) {
-        const QString title =
-            choice.wouldCycle ? tr("%1 (would create a loop)").arg(choice.task.title) : choice.task.title;
-        QAction *entry = menu->addAction(menuText(title, metrics));
-        entry->setEnabled(!choice.wouldCycle);
-        const TaskID candidate = choice.task.id;
-        QObject::connect(entry, &QAction::triggered, this,
-                         [this, task, candidate, incoming] { connectCandidate(task, candidate, incoming); });
-    }
-}
-
-void TaskInspector::newLinkedTask(TaskID task, bool incoming)
-{
-    finishEditing();
-    const QUrl file = m_store.fileURL();
-    if (file.isEmpty() || m_store.error())
-        return;
-    const NewTaskLink link{m_store.currentOrEmpty().id, file, task,
-                           incoming ? TaskRelation::prerequisite : TaskRelation::dependent};
-    m_ui.setEditor(Editor::newTask(std::nullopt, link));
-}
-
-void TaskInspector::connectCandidate(TaskID task, TaskID candidate, bool incoming)
-{
-    finishEditing();
-    if (m_store.error())
-        return;
-    if (incoming)
-        m_store.connect(candidate, task);
-    else
-        m_store.connect(task, candidate);
-}
-
-void TaskInspector::requestRemoval(const Dependency &link)
-{
-    finishEditing();
-    LumoActions(m_store, m_ui, m_environment).requestDependencyRemoval(link);
 }
 
 } // namespace corvane

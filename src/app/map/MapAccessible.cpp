@@ -1,6 +1,7 @@
 #include "app/map/MapAccessible.h"
 
-#include "app/map/MapItems.h"
+#include "app/map/MapCardItem.h"
+#include "app/map/MapHandleItem.h"
 #include "app/map/TaskMap.h"
 
 #include <QAccessibleWidget>

@@ -91,8 +91,22 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Press;
-    struct Gesture;
+    // A left-button press, waiting to become a click or a gesture.
+    struct Press {
+        enum class Part { canvas, body, checkbox, handle };
+        Part part = Part::canvas;
+        TaskID id = 0;
+        QPointF scenePoint;
+        QPointF origin; // the card's stored origin
+    };
+
+    // A card being moved, or a link being dragged from a card's handle.
+    struct Gesture {
+        enum class Kind { move, link };
+        Kind kind = Kind::move;
+        TaskID id = 0;
+        QPointF point; // the provisional origin, or the pointer
+    };
 
     LumoActions actions() const;
     const TaskPresentation &presentation() const;

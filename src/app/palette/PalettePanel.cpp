@@ -74,34 +74,6 @@ QPainterPath outline(const QRectF &rect)
 
 } // namespace
 
-// MARK: - Controller
-
-PalettePanelController::PalettePanelController(PalettePanel *panel) : m_panel(panel) {}
-
-bool PalettePanelController::isVisible() const
-{
-    return m_panel && m_panel->isVisible();
-}
-
-bool PalettePanelController::hasPendingRun() const
-{
-    return m_panel && m_panel->hasPendingRun();
-}
-
-void PalettePanelController::show(QObject *over, const QList<PaletteItem> &items, std::function<void(LumoCommand)> run)
-{
-    if (m_panel)
-        m_panel->showOver(qobject_cast<QWidget *>(over), items, std::move(run));
-}
-
-void PalettePanelController::close(bool returnFocus)
-{
-    if (m_panel)
-        m_panel->dismiss(returnFocus);
-}
-
-// MARK: - Panel
-
 PalettePanel::PalettePanel(QSettings &defaults, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_defaults(defaults)
 {

@@ -74,7 +74,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     m_splitter->setSizes({sidebarIdeal, windowWidth - sidebarIdeal, inspectorIdeal});
     setCentralWidget(m_splitter);
 
-    MainMenus::populate(menuBar(), *m_commands, *m_focusUndo, this);
+    MainMenus::populate(menuBar(), *m_commands, *m_focusUndo, this, environment.updates);
     m_toolbar = new MainToolbar(store, ui, *m_commands, *m_presentation, this);
     addToolBar(m_toolbar);
     m_modals = new ModalPresenter(store, ui, *m_commands, this);

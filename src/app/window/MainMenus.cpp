@@ -12,7 +12,8 @@
 
 namespace corvane {
 
-void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window)
+void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window,
+                         UpdateService *updates)
 {
     auto add = [&commands](QMenu *menu, std::initializer_list<LumoCommand> list) {
         for (LumoCommand command : list)
@@ -62,8 +63,8 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     add(edit, {LumoCommand::settings});
 
     QMenu *help = bar->addMenu(tr("&Help"));
-    if (Services::updates().isAvailable())
-        help->addAction(tr("Check for Updates…"), help, [] { Services::updates().checkForUpdates(); });
+    if (updates && updates->isAvailable())
+        help->addAction(tr("Check for Updates…"), help, [updates] { updates->checkForUpdates(); });
     addHelpPages(help, feedbackAddress(), moreAppsAddress());
     // A Help menu with nothing in it is not shown.
     help->menuAction()->setVisible(!help->isEmpty());

@@ -11,6 +11,7 @@ namespace corvane {
 
 class CommandActions;
 class FocusUndo;
+class UpdateService;
 
 // The menu bar of the main window: the File, Edit, View, Task and Help menus, made of the
 // window's command actions.
@@ -18,8 +19,9 @@ class MainMenus {
     Q_DECLARE_TR_FUNCTIONS(corvane::MainMenus)
 
 public:
-    // `window` is what Quit closes.
-    static void populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window);
+    // `window` is what Quit closes; `updates` is the update service Help offers, if any.
+    static void populate(QMenuBar *bar, CommandActions &commands, FocusUndo &undo, QWidget *window,
+                         UpdateService *updates);
     // The maker's two pages; an item whose address the build left empty would do nothing, so it
     // is left out.
     static void addHelpPages(QMenu *help, const QString &feedback, const QString &moreApps);

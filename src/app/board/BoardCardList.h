@@ -1,13 +1,11 @@
 #pragma once
 
+#include "app/board/BoardCardModel.h"
 #include "app/common/TaskSummaryPainter.h"
-#include "model/Presentation.h"
 
-#include <QAbstractListModel>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QHash>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -15,90 +13,7 @@
 
 namespace corvane {
 
-class BoardCardList;
-
-// What one card shows.
-struct BoardCard {
-    TaskItem task;
-    TaskStatus status = TaskStatus::ready;
-    QString waitingFor;
-    QString requiredBy;
-
-    bool operator==(const BoardCard &) const = default;
-    TaskSummary summary() const { return {task.title, task.done, task.note, waitingFor, requiredBy}; }
-};
-
-// The cards of one column, in the board's task order.
-class BoardCardModel : public QAbstractListModel {
-    Q_OBJECT
-
-public:
-    enum Role { TaskIDRole = Qt::UserRole + 1 };
-
-    explicit BoardCardModel(QObject *parent = nullptr);
-
-    void setCards(QList<BoardCard> cards);
-    const QList<BoardCard> &cards() const { return m_cards; }
-    const BoardCard &card(int row) const { return m_cards.at(row); }
-    // The row of a task's card, or -1.
-    int rowOf(TaskID id) const { return m_rows.value(id, -1); }
-    void replace(int row, const BoardCard &card);
-    void insert(int row, const BoardCard &card);
-    void remove(int row);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    void reindexFrom(int row);
-
-    QList<BoardCard> m_cards;
-    QHash<TaskID, int> m_rows;
-};
-
-// Draws a card: shadow, background, colour bar, outline and the task summary.
-class BoardCardDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-public:
-    // Space around a card inside its column's list, and between cards.
-    static constexpr int margin = 10;
-    // The column keeps its list this far from its trailing edge, clear of the rounded corner.
-    static constexpr int trailingClearance = 3;
-    static constexpr int padding = 14;
-    static constexpr qreal radius = 12;
-
-    BoardCardDelegate(BoardCardList *view, std::function<std::optional<TaskID>()> selection);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-    // The card's rounded rectangle within an item's rectangle.
-    static QRectF cardRect(const QRect &itemRect);
-    // Where the summary's parts lie, in viewport coordinates.
-    TaskSummaryPainter::Geometry summaryGeometry(const QModelIndex &index) const;
-    // The card alone, as the drag shows it.
-    QPixmap cardPixmap(const QModelIndex &index, qreal devicePixelRatio) const;
-
-private:
-    struct Height {
-        int width = 0;
-        TaskSummary summary;
-        int height = 0;
-    };
-
-    const TaskSummaryPainter &painter() const;
-    qreal contentWidth(int itemWidth) const;
-    void paintCard(QPainter *painter, const QRectF &card, const BoardCard &shown, const QPalette &palette,
-                   bool selected) const;
-    const QPixmap &shadow() const;
-
-    BoardCardList *m_view;
-    std::function<std::optional<TaskID>()> m_selection;
-    TaskSummaryPainter m_summary;
-    mutable QHash<TaskID, Height> m_heights;
-    mutable QPixmap m_shadow;
-};
+class BoardCardDelegate;
 
 // The scrolling list of one column's cards. It lays out only what changed: a card's height is
 // measured when it arrives or changes, and the cards' offsets are plain sums, so a move into a

@@ -1,0 +1,371 @@
+#include "app/board/BoardCardList.h"
+
+#include "app/board/BoardCardAccessible.h"
+#include "app/board/BoardCardDelegate.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace corvane {
+
+BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent)
+    : QAbstractScrollArea(parent), m_selection(std::move(selection))
+{
+    installBoardCardAccessibility();
+
+    setObjectName(QStringLiteral("boardCards"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(16);
+    m_model = new BoardCardModel(this);
+    m_delegate = new BoardCardDelegate(this, m_selection);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        dropStaleAccessibleCards();
+        relayout();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        std::vector<int> added;
+        for (int row = first; row <= last; ++row)
+            added.push_back(itemHeight(row));
+        m_heights.insert(m_heights.begin() + first, added.begin(), added.end());
+        m_tops.insert(m_tops.begin() + first + 1, added.size(), 0);
+        offsetsFrom(first);
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
+        m_tops.erase(m_tops.begin() + first + 1, m_tops.begin() + last + 2);
+        offsetsFrom(first);
+        dropStaleAccessibleCards();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                bool resized = false;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                    const int height = itemHeight(row);
+                    resized = resized || height != m_heights[size_t(row)];
+                    m_heights[size_t(row)] = height;
+                }
+                if (resized)
+                    offsetsFrom(topLeft.row());
+                else
+                    viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+            });
+}
+
+BoardCardList::~BoardCardList()
+{
+    for (QAccessible::Id id : std::as_const(m_accessibleCards))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+int BoardCardList::itemHeight(int row) const
+{
+    if (m_laidOutWidth < 0)
+        return 0;
+    QStyleOptionViewItem option;
+    return m_delegate->sizeHint(option, m_model->index(row)).height();
+}
+
+void BoardCardList::relayout()
+{
+    const int count = m_model->rowCount();
+    if (!isVisible()) {
+        // Measured once shown, at the width it gets then.
+        m_laidOutWidth = -1;
+        m_heights.assign(size_t(count), 0);
+        m_tops.assign(size_t(count) + 1, 0);
+        return;
+    }
+    m_laidOutWidth = viewport()->width();
+    m_heights.assign(size_t(count), 0);
+    for (int row = 0; row < count; ++row)
+        m_heights[size_t(row)] = itemHeight(row);
+    m_tops.assign(size_t(count) + 1, 0);
+    offsetsFrom(0);
+}
+
+void BoardCardList::offsetsFrom(int row)
+{
+    for (size_t i = size_t(qMax(0, row)); i < m_heights.size(); ++i)
+        m_tops[i + 1] = m_tops[i] + m_heights[i];
+    updateScrollBar();
+    // Only the cards from this row on moved.
+    const int top = m_tops[size_t(qBound(0, row, int(m_heights.size())))] - verticalScrollBar()->value();
+    viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+}
+
+void BoardCardList::updateScrollBar()
+{
+    // The last card keeps the same margin below it as the first has above.
+    const int content = m_tops.back() + (m_heights.empty() ? 0 : BoardCardDelegate::margin);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, qMax(0, content - viewport()->height()));
+}
+
+QRect BoardCardList::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_heights.size())
+        return {};
+    const int row = index.row();
+    return QRect(0, m_tops[size_t(row)] - verticalScrollBar()->value(), viewport()->width(), m_heights[size_t(row)]);
+}
+
+QModelIndex BoardCardList::indexAt(const QPoint &viewportPosition) const
+{
+    const int y = viewportPosition.y() + verticalScrollBar()->value();
+    if (y < 0 || y >= m_tops.back() || viewportPosition.x() < 0 || viewportPosition.x() >= viewport()->width())
+        return {};
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return m_model->index(int(after - m_tops.cbegin()) - 1);
+}
+
+void BoardCardList::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const int scroll = verticalScrollBar()->value();
+    auto row = int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top() + scroll) - m_tops.cbegin()) - 1;
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    for (row = qMax(0, row); size_t(row) < m_heights.size(); ++row) {
+        const QRect item = visualRect(m_model->index(row));
+        if (item.top() > exposed.bottom())
+            break;
+        option.rect = item;
+        m_delegate->paint(&painter, option, m_model->index(row));
+    }
+}
+
+void BoardCardList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // Cards wrap their text to the width.
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+    else
+        updateScrollBar();
+}
+
+void BoardCardList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+}
+
+void BoardCardList::scrollContentsBy(int, int dy)
+{
+    viewport()->scroll(0, dy);
+}
+
+void BoardCardList::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+}
+
+std::optional<TaskID> BoardCardList::cardAt(const QPoint &viewportPosition) const
+{
+    const QModelIndex index = indexAt(viewportPosition);
+    if (!index.isValid())
+        return std::nullopt;
+    if (!BoardCardDelegate::cardRect(visualRect(index)).contains(viewportPosition))
+        return std::nullopt;
+    return m_model->card(index.row()).task.id;
+}
+
+QRect BoardCardList::cardRect(TaskID id) const
+{
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return {};
+    return BoardCardDelegate::cardRect(visualRect(m_model->index(row))).toAlignedRect();
+}
+
+QRect BoardCardList::checkboxRect(TaskID id) const
+{
+    return summaryGeometry(id).checkbox.toAlignedRect();
+}
+
+TaskSummaryPainter::Geometry BoardCardList::summaryGeometry(TaskID id) const
+{
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return {};
+    return m_delegate->summaryGeometry(m_model->index(row));
+}
+
+QString BoardCardList::toolTipAt(const QPoint &viewportPosition) const
+{
+    const std::optional<TaskID> id = cardAt(viewportPosition);
+    if (!id)
+        return {};
+    const BoardCard &shown = m_model->card(m_model->rowOf(*id));
+    // A tooltip shows a long text whole, within reason.
+    constexpr int lines = 16;
+    constexpr qreal width = 600;
+    switch (summaryGeometry(*id).partAt(viewportPosition)) {
+    case TaskSummaryPainter::Part::title:
+        return TaskSummaryPainter::shownText(shown.task.title, lines, width);
+    case TaskSummaryPainter::Part::waitingFor:
+        return TaskSummaryPainter::shownText(shown.waitingFor, lines, width);
+    case TaskSummaryPainter::Part::requiredBy:
+        return TaskSummaryPainter::shownText(shown.requiredBy, lines, width);
+    case TaskSummaryPainter::Part::none:
+    case TaskSummaryPainter::Part::checkbox:
+    case TaskSummaryPainter::Part::note:
+        break;
+    }
+    return {};
+}
+
+bool BoardCardList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void BoardCardList::updateCard(TaskID id)
+{
+    const int row = m_model->rowOf(id);
+    if (row >= 0)
+        viewport()->update(visualRect(m_model->index(row)));
+}
+
+std::optional<TaskID> BoardCardList::checkboxAt(const QPoint &viewportPosition) const
+{
+    const std::optional<TaskID> id = cardAt(viewportPosition);
+    if (!id)
+        return std::nullopt;
+    if (summaryGeometry(*id).partAt(viewportPosition) == TaskSummaryPainter::Part::checkbox)
+        return id;
+    return std::nullopt;
+}
+
+void BoardCardList::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    m_pressed.reset();
+    if (event->button() == Qt::LeftButton) {
+        if (const std::optional<TaskID> id = checkboxAt(position)) {
+            m_checkboxPress = id;
+            event->accept();
+            return;
+        }
+    }
+    const std::optional<TaskID> id = cardAt(position);
+    if (!id) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_handlers.select)
+        m_handlers.select(*id);
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = id;
+        m_pressPosition = position;
+    }
+}
+
+void BoardCardList::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_checkboxPress || !m_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const TaskID id = *std::exchange(m_pressed, std::nullopt);
+    if (m_handlers.drag)
+        m_handlers.drag(id, this);
+}
+
+void BoardCardList::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed.reset();
+    if (const std::optional<TaskID> pressed = std::exchange(m_checkboxPress, std::nullopt)) {
+        event->accept();
+        if (checkboxAt(event->position().toPoint()) == pressed && m_handlers.toggle)
+            m_handlers.toggle(*pressed);
+        return;
+    }
+    event->accept();
+}
+
+void BoardCardList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // A second click on the checkbox toggles again.
+    if (const std::optional<TaskID> id = checkboxAt(position)) {
+        m_checkboxPress = id;
+        event->accept();
+        return;
+    }
+    if (const std::optional<TaskID> id = cardAt(position)) {
+        event->accept();
+        if (m_handlers.edit)
+            m_handlers.edit(*id);
+        return;
+    }
+    event->ignore();
+}
+
+void BoardCardList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::optional<TaskID> id = cardAt(event->pos());
+    if (!id || !m_handlers.contextMenu) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_handlers.contextMenu(*id, event->globalPos());
+}
+
+QAccessibleInterface *BoardCardList::accessibleCard(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const TaskID task = m_model->card(row).task.id;
+    QAccessible::Id &id = m_accessibleCards[task];
+    if (QAccessibleInterface *existing = id ? QAccessible::accessibleInterface(id) : nullptr)
+        return existing;
+    id = QAccessible::registerAccessibleInterface(newBoardCardAccessible(this, task));
+    return QAccessible::accessibleInterface(id);
+}
+
+void BoardCardList::dropStaleAccessibleCards()
+{
+    for (auto it = m_accessibleCards.begin(); it != m_accessibleCards.end();) {
+        if (m_model->rowOf(it.key()) >= 0) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = m_accessibleCards.erase(it);
+    }
+}
+
+} // namespace corvane

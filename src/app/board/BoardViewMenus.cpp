@@ -1,0 +1,97 @@
+#include "app/board/BoardCardDelegate.h"
+#include "app/board/BoardCardList.h"
+#include "app/board/BoardColumn.h"
+#include "app/board/BoardView.h"
+#include "app/common/Symbols.h"
+#include "commands/LumoActions.h"
+#include "commands/WindowPresentation.h"
+#include "workspace/Workspace.h"
+
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace corvane {
+
+QMenu *BoardView::taskMenu(TaskID id, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("taskMenu"));
+    QAction *edit = menu->addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
+    edit->setObjectName(QStringLiteral("editTaskAction"));
+    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
+    const TaskPresentation &presentation = m_presentation.current();
+    const TaskItem *task = presentation.graph().task(id);
+    if (m_progressEnabled && task) {
+        for (TaskStatus status : columnStatuses(true)) {
+            if (!presentation.graph().canMove(*task, status))
+                continue;
+            const StatusStyle style = statusStyle(status);
+            QAction *move = menu->addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
+                                            tr("Move to %1").arg(title(status)));
+            move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
+            // The task as listed now; the workspace refuses the move if it changed meanwhile.
+            connect(move, &QAction::triggered, this, [this, listed = *task, status] {
+                const BoardDrag drag{m_store.currentOrEmpty().id, m_presentation.fileURL(), listed,
+                                     QUuid::createUuid()};
+                actions().moveOnBoard(drag, status);
+            });
+        }
+    }
+    menu->addSeparator();
+    QAction *remove =
+        menu->addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
+    remove->setObjectName(QStringLiteral("deleteTaskAction"));
+    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
+    return menu;
+}
+
+void BoardView::showTaskMenu(TaskID id, const QPoint &globalPosition)
+{
+    std::unique_ptr<QMenu> menu(taskMenu(id, nullptr));
+    menu->exec(globalPosition);
+}
+
+void BoardView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        constexpr Qt::KeyboardModifiers held =
+            Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
+        LumoActions executor = actions();
+        if (!(event->modifiers() & held) && executor.canUseTaskKeyboard() &&
+            executor.isEnabled(LumoCommand::editTask)) {
+            executor.run(LumoCommand::editTask);
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BoardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_hintView->isHidden())
+        m_hintView->place(size());
+}
+
+void BoardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Taken off the window (not a minimised window): nothing of a drag survives.
+    if (!event->spontaneous())
+        clearDrag();
+}
+
+} // namespace corvane

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QGraphicsItem>
+
+namespace corvane {
+
+enum MapItemType { cardItemType = QGraphicsItem::UserType + 1, handleItemType, arrowItemType, linkItemType };
+
+} // namespace corvane

@@ -1,0 +1,130 @@
+#include "model/Graph.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+MapPoint slotPoint(qint64 k)
+{
+    return {MapGrid::margin + double(k % MapGrid::defaultColumns) * MapGrid::columnStep,
+            MapGrid::margin + double(k / MapGrid::defaultColumns) * MapGrid::rowStep};
+}
+
+// The default placement slots some task lies too close to. Slots are a fixed grid wider than
+// the clearance box, so each task can only touch the slots around its nearest one.
+QSet<qint64> occupiedSlots(const QList<TaskItem> &tasks)
+{
+    QSet<qint64> taken;
+    for (const TaskItem &t : tasks) {
+        if (!std::isfinite(t.x) || !std::isfinite(t.y) || t.y < -MapGrid::rowStep)
+            continue;
+        const double nearestRow = std::floor((t.y - MapGrid::margin) / MapGrid::rowStep);
+        if (nearestRow > double(std::numeric_limits<qint32>::max()))
+            continue;
+        for (qint64 row = std::max<qint64>(0, qint64(nearestRow) - 1); row <= qint64(nearestRow) + 2; ++row) {
+            for (int column = 0; column < MapGrid::defaultColumns; ++column) {
+                const qint64 k = row * MapGrid::defaultColumns + column;
+                const MapPoint slot = slotPoint(k);
+                if (std::abs(t.x - slot.x) < MapGrid::clearanceX && std::abs(t.y - slot.y) < MapGrid::clearanceY)
+                    taken.insert(k);
+            }
+        }
+    }
+    return taken;
+}
+
+} // namespace
+
+TaskID Graph::add(const QString &title, std::optional<MapPoint> at)
+{
+    TaskID candidate = 1;
+    if (!tasks.isEmpty()) {
+        const TaskID highest = std::max_element(tasks.cbegin(), tasks.cend(), [](const TaskItem &a, const TaskItem &b) {
+                                   return a.id < b.id;
+                               })->id;
+        if (highest >= 0 && highest != std::numeric_limits<TaskID>::max())
+            candidate = highest + 1;
+    }
+    {
+        const TaskIndex index(tasks);
+        while (index.contains(candidate))
+            ++candidate;
+    }
+
+    MapPoint point;
+    if (at) {
+        point = *at;
+    } else {
+        const QSet<qint64> taken = occupiedSlots(tasks);
+        qint64 k = 0;
+        while (taken.contains(k))
+            ++k;
+        point = slotPoint(k);
+    }
+
+    Graph candidateGraph = *this;
+    TaskItem item;
+    item.id = candidate;
+    item.title = title.trimmed();
+    item.x = point.x;
+    item.y = point.y;
+    item.done = false;
+    item.color = QString::fromUtf16(defaultTaskColor);
+    candidateGraph.tasks.append(std::move(item));
+    candidateGraph.validatedDepths();
+    tasks = std::move(candidateGraph.tasks);
+    return candidate;
+}
+
+void Graph::remove(TaskID id)
+{
+    tasks.removeIf([id](const TaskItem &t) { return t.id == id; });
+    links.removeIf([id](const Dependency &l) { return l.from == id || l.to == id; });
+}
+
+void Graph::connect(TaskID from, TaskID to)
+{
+    Graph candidate = *this;
+    candidate.links.append({from, to});
+    candidate.validatedDepths();
+    links = std::move(candidate.links);
+}
+
+bool Graph::toggle(TaskID id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    TaskItem &item = tasks[i];
+    item.done = !item.done;
+    item.inProgress.reset();
+    return true;
+}
+
+bool Graph::setInProgress(TaskID id, bool enabled)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    TaskItem &item = tasks[i];
+    if (enabled) {
+        item.done = false;
+        item.inProgress = true;
+    } else {
+        item.inProgress.reset();
+    }
+    return true;
+}
+
+void Graph::disconnect(const Dependency &link)
+{
+    links.removeAll(link);
+}
+
+} // namespace corvane
