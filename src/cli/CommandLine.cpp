@@ -3,6 +3,7 @@
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineVerbs.h"
 #include "cli/ProjectLookup.h"
+#include "documents/Exchange.h"
 #include "documents/GraphFile.h"
 #include "documents/JsonWriter.h"
 #include "workspace/Workspace.h"
@@ -712,7 +713,7 @@ int CommandLine::nextTasks(const Invocation &invocation, Workspace &workspace)
     Columns table({true, false, false, true});
     for (const RankedTask &each : std::as_const(ranked)) {
         QStringList row = facts.row(each.task);
-        row.append(Texts::tr("holds up %n task(s)", nullptr, int(std::min<qint64>(each.holdsUp, INT_MAX))));
+        row.append(each.holdsUp == 1 ? Texts::tr("holds up 1 task") : Texts::tr("holds up %1 tasks").arg(each.holdsUp));
         table.add(row);
     }
     print(table.text());
@@ -936,24 +937,31 @@ int CommandLine::newProject(const Invocation &invocation, Workspace &workspace)
 int CommandLine::importProject(const Invocation &invocation, Workspace &workspace)
 {
     const QUrl file = QUrl::fromLocalFile(QDir::current().absoluteFilePath(invocation.arguments[0]));
-    const ImportedProject imported = importFile(file);
+    const ExchangeImport imported = importExchangeFile(file);
     if (!imported.error.isEmpty())
         return failure(imported.error);
+    const bool named = invocation.isSet(QStringLiteral("name"));
+    if (named && imported.plans.size() > 1)
+        return failure(Texts::tr("The file holds %1 projects; --name can name only one.").arg(imported.plans.size()));
     for (const QString &note : imported.notes)
-        failure(note);
-    const QString name =
-        invocation.isSet(QStringLiteral("name")) ? invocation.value(QStringLiteral("name")).trimmed() : imported.name;
-    // A graph that breaks a rule, or a name that makes no project name, fails in the creation;
-    // it is still a failed import and reads as one.
-    if (!workspace.createProject(name, imported.graph)) {
-        const QString prefix = GraphImport::failurePrefix();
-        const QString error = workspace.error().value_or(QString());
-        return failure(error.startsWith(prefix) ? error : prefix + error);
+        failure(printable(note));
+    for (const ImportedPlan &plan : imported.plans) {
+        const QString name = named ? invocation.value(QStringLiteral("name")).trimmed() : plan.name;
+        // A graph that breaks a rule, or a name that makes no project name, fails in the creation;
+        // it is still a failed import and reads as one.
+        if (!workspace.createProject(name, plan.graph)) {
+            const QString prefix = GraphImport::failurePrefix();
+            const QString error = workspace.error().value_or(QString());
+            return failure(error.startsWith(prefix) ? error : prefix + error);
+        }
+        // Created projects run left to right; a plan laid out top to bottom keeps its direction.
+        if (plan.vertical &&
+            !workspace.change(Texts::tr("Arrange Tasks"), [](Project &project) { project.vertical = true; }))
+            return changeFailed(workspace);
+        if (const int status = printCreated(invocation, workspace); status != success)
+            return status;
     }
-    if (imported.vertical) {
-        workspace.change(Texts::tr("Arrange Tasks"), [](Project &project) { project.vertical = true; });
-    }
-    return printCreated(invocation, workspace);
+    return success;
 }
 
 int CommandLine::exportProject(const Invocation &invocation, Workspace &workspace)
@@ -965,7 +973,7 @@ int CommandLine::exportProject(const Invocation &invocation, Workspace &workspac
                                                                       : QStringLiteral("json");
     QByteArray bytes;
     try {
-        bytes = exportBytes(*current, format);
+        bytes = exportBytes(*current, format, QDateTime::currentDateTimeUtc());
     } catch (const UserError &error) {
         return failure(error.message());
     }
