@@ -1,3 +1,4 @@
+#include "app/AppAppearance.h"
 #include "app/CorvaneApp.h"
 #include "app/SingleInstance.h"
 #include "app/common/AppIcon.h"
@@ -33,6 +34,11 @@ int main(int argc, char *argv[])
         if (!instance.tryBecomePrimary())
             return 1;
     }
+
+    // Asked before the window is built, so the answer is usually in before its first paint; it is
+    // never waited for.
+    corvane::DesktopAppearance desktopAppearance;
+    corvane::AppAppearance appearance(desktopAppearance);
 
     QSettings settings;
     // Linux updates through its package manager.

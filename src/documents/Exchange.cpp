@@ -110,6 +110,16 @@ QByteArray exportProject(const Project &project, ExchangeFormat format, const QD
     return encodeGraphJson(project.graph);
 }
 
+void exportProjectToFile(const Project &project, ExchangeFormat format, const QDateTime &now, const QUrl &file)
+{
+    try {
+        FileSystem::replaceFile(file.isLocalFile() ? file.toLocalFile() : QString(),
+                                exportProject(project, format, now));
+    } catch (const SystemError &error) {
+        throw FileError(error.message());
+    }
+}
+
 QString exchangeExtension(ExchangeFormat format)
 {
     return format == ExchangeFormat::canvas ? QStringLiteral("canvas") : QStringLiteral("json");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ExchangeTypes.h"
 #include "model/Project.h"
 
 #include <QByteArrayView>
@@ -8,18 +9,6 @@
 #include <QUrl>
 
 namespace corvane {
-
-// The files a plan can be brought in from and taken out to.
-enum class ExchangeFormat { corvane, taskwarrior, canvas };
-
-// One plan read from an exchange file, ready to become a new project.
-struct ImportedPlan {
-    QString name;
-    Graph graph;
-    bool vertical = false;
-
-    bool operator==(const ImportedPlan &) const = default;
-};
 
 struct ExchangeImport {
     QList<ImportedPlan> plans; // one per Taskwarrior project when the tasks name several; else one
@@ -41,6 +30,10 @@ ExchangeImport importExchangeData(QByteArrayView data, const QString &fileName);
 
 // The project's bytes in a format. `now` stands in for the times Corvane does not keep.
 QByteArray exportProject(const Project &project, ExchangeFormat format, const QDateTime &now);
+
+// Writes the project's bytes in a format to a file, replacing it atomically; throws FileError
+// with the system's description.
+void exportProjectToFile(const Project &project, ExchangeFormat format, const QDateTime &now, const QUrl &file);
 
 // The usual file extension of a format, without the dot.
 QString exchangeExtension(ExchangeFormat format);

@@ -129,7 +129,8 @@ TaskPresentation::TaskPresentation(Graph graph, std::optional<TaskStatus> filter
     const TaskIndex index(m_graph.tasks);
     for (const Dependency &link : m_graph.links) {
         const qsizetype from = index.indexOf(link.from);
-        if (from < 0 || !m_graph.tasks[from].done)
+        // at(), not [], which would copy the shared task list just to read it.
+        if (from < 0 || !m_graph.tasks.at(from).done)
             m_unavailable.insert(link.to);
     }
 

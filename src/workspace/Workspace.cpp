@@ -2,6 +2,7 @@
 
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,8 @@ Workspace::Workspace(FolderPreferences preferences, QObject *parent)
         m_preferences.folder().value_or(folderURL(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     m_empty.id = QUuid::createUuid();
     m_empty.name = QStringLiteral("Corvane");
+    m_watcher = new FolderWatcher(this);
+    QObject::connect(m_watcher, &FolderWatcher::changed, this, &Workspace::reloadChanges);
     try {
         refresh();
     } catch (const UserError &failure) {
@@ -137,8 +140,9 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     if (!existed && location != LibraryLocation::custom && !opening)
         makeFolder(path);
 
-    // 2. Every project document of the folder.
-    ProjectScan scan = ProjectFiles::scan(folder);
+    // 2. Every project document of the folder; sync engines' conflict copies are merged below.
+    SyncedScan synced = scanSynced(folder);
+    ProjectScan &scan = synced.scan;
 
     // 3. The first launch of a new local folder gets the sample project.
     if (!existed && location == LibraryLocation::local && !moveProjects && scan.projects.isEmpty() &&
@@ -236,6 +240,12 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         m_files = std::move(files);
         fields |= Field::files;
     }
+    // What was read counts as the version the other devices start from, unless we wrote it.
+    QList<QUuid> fresh;
+    for (auto it = fingerprints.cbegin(); it != fingerprints.cend(); ++it) {
+        if (m_fingerprints.value(it.key()) != *it || !it->isKnown())
+            fresh.append(it.key());
+    }
     m_fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
@@ -257,6 +267,14 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     }
     if (fields)
         Q_EMIT changed(fields);
+
+    m_bases.setProjectFolder(path);
+    for (const QUuid &id : std::as_const(fresh))
+        m_bases.record(m_library.projects[m_library.indexOf(id)]);
+    takeCopies(synced, {});
+    rememberFolder();
+    if (m_watcher->folder() != path && m_watchDelay > 0)
+        m_watcher->watch(path);
     return result;
 }
 

@@ -2,14 +2,17 @@
 
 #include "documents/ProjectFiles.h"
 #include "model/GraphDiff.h"
+#include "model/GraphMerge.h"
 #include "model/Presentation.h"
 #include "model/TaskRelations.h"
 #include "workspace/InspectorDraft.h"
 #include "workspace/Library.h"
+#include "workspace/SyncedFolder.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -25,6 +28,21 @@ struct ProjectEdit {
     bool nameChanged = false;
     bool verticalChanged = false;
     bool operator==(const ProjectEdit &) const = default;
+};
+
+// A sync engine's conflict copy of a listed project, merged with the project's file. `merge` takes
+// the file's version as ours and the copy's as theirs, on every device alike, so two devices that
+// merge the same pair write the same result.
+struct PendingMerge {
+    QUuid projectID;
+    QUrl copyURL;
+    Project file;   // the project as its file holds it
+    Project copy;   // as the conflict copy holds it
+    Project merged; // name and map direction settled; the graph is merge.graph
+    GraphMerge merge;
+    bool copyIsThisDevice = false; // the copy holds what this app wrote, the file the other device's
+    bool deferred = false;         // "Later", or brought back by undo: not merged or asked about again
+    FileFingerprint copyFingerprint;
 };
 
 // The answer to "Move projects to the new folder?".
@@ -48,6 +66,8 @@ public:
         // A project changed in place (an edit, its undo or redo, a rename): lastEdit() says which
         // tasks and links. Without it, a library change means "re-read everything".
         tasks = 0x100,
+        // The conflict copies waiting to be merged.
+        merges = 0x200,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -88,7 +108,7 @@ public:
                              const std::function<FolderChange(const QUrl &)> &decide);
 
     // Project operations.
-    bool createProject(const QString &name, const Graph &graph);
+    bool createProject(const QString &name, const Graph &graph, bool vertical = false);
     bool renameProject(const QUuid &id, const QString &name);
     void deleteProject(const QUuid &id);
 
@@ -107,6 +127,20 @@ public:
     std::optional<TaskID> createTask(const QString &title, const QString &note, std::optional<MapPoint> at,
                                      const std::optional<NewTaskLink> &link);
 
+    // Looks for changes other programs made in the folder and takes them in: changed projects are
+    // reloaded (their undo steps are used up), new and removed files appear and go, conflict
+    // copies are merged. The folder watcher calls it once the folder is quiet.
+    void reloadChanges();
+    // How long the folder must be quiet before changes are taken in; 0 stops watching.
+    void setWatchDelay(int milliseconds);
+    const QList<PendingMerge> &pendingMerges() const { return m_merges; }
+    const PendingMerge *pendingMerge(const QUuid &projectID) const;
+    // Merges the project's conflict copy, each conflict settled by the side chosen for its task
+    // (ours when none): one undo step "Merge Changes from Another Device"; the copy goes to the Trash.
+    bool completeMerge(const QUuid &projectID, const QHash<TaskID, MergeSide> &choices);
+    // Leaves the project and its copy as they are until the user merges them.
+    void deferMerge(const QUuid &projectID);
+
     // The fingerprint of the bytes last read or written for a project's file (unknown when none).
     FileFingerprint fileFingerprint(const QUuid &projectID) const { return m_fingerprints.value(projectID); }
 
@@ -118,6 +152,8 @@ Q_SIGNALS:
 
 private:
     friend class WorkspaceStep;
+    struct SyncedScan;
+    struct CopyFile;
 
     QStringList load(const QUrl &folder, LibraryLocation location, const std::optional<QUrl> &opening,
                      bool moveProjects);
@@ -127,6 +163,19 @@ private:
     bool apply(const std::optional<Project> &before, const std::optional<Project> &after,
                const std::optional<QUuid> &select);
     void setSelected(const std::optional<QUuid> &id);
+
+    // Synced folders.
+    SyncedScan scanSynced(const QUrl &folder) const;
+    QHash<QString, FileFingerprint> observeFolder() const;
+    bool folderDiffers() const;
+    void rememberFolder();
+    PendingMerge prepareMerge(const Project &file, const Project &copy, const QUrl &copyURL,
+                              const QByteArray &copyBytes, const Project &held);
+    void takeCopies(const SyncedScan &synced, const QHash<QUuid, Project> &heldBefore);
+    bool mergeNow(const PendingMerge &pending, const QHash<TaskID, MergeSide> &choices);
+    void trashCopy(const CopyFile &copy);
+    void restoreCopy(const CopyFile &copy);
+    void forgetSteps(const QSet<QUuid> &projects);
 
     FolderPreferences m_preferences;
     Library m_library;
@@ -140,6 +189,15 @@ private:
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;
     ProjectEdit m_lastEdit;
+
+    FolderWatcher *m_watcher = nullptr;
+    BaseVersions m_bases;
+    QList<PendingMerge> m_merges;
+    // Conflict copies not to merge by themselves: path → the fingerprint they had then.
+    QHash<QString, FileFingerprint> m_deferred;
+    // The fingerprints of the folder's files that are not listed projects, as last seen.
+    QHash<QString, FileFingerprint> m_seen;
+    int m_watchDelay = 300;
 };
 
 } // namespace corvane

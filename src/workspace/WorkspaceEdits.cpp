@@ -1,56 +1,10 @@
 #include "documents/ProjectFiles.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
-#include <QUndoCommand>
 
 namespace corvane {
-
-// One recorded change. Undo and redo replay the change with the states swapped, so the file
-// always follows the history; a replay that fails uses the step up.
-class WorkspaceStep : public QUndoCommand {
-public:
-    WorkspaceStep(Workspace *workspace, const QString &action, std::optional<Project> before,
-                  std::optional<Project> after, std::optional<QUuid> undoSelection, std::optional<QUuid> redoSelection)
-        : QUndoCommand(action), m_workspace(workspace), m_before(std::move(before)), m_after(std::move(after)),
-          m_undoSelection(undoSelection), m_redoSelection(redoSelection)
-    {
-    }
-
-    void undo() override { replay(m_after, m_before, m_undoSelection, m_redoSelection); }
-
-    void redo() override
-    {
-        // Pushing happens after the change was written.
-        if (m_pushed) {
-            m_pushed = false;
-            return;
-        }
-        replay(m_before, m_after, m_redoSelection, m_undoSelection);
-    }
-
-private:
-    void replay(const std::optional<Project> &from, const std::optional<Project> &to,
-                const std::optional<QUuid> &select, std::optional<QUuid> &inverseSelection)
-    {
-        if (!m_workspace) {
-            setObsolete(true);
-            return;
-        }
-        const std::optional<QUuid> previous = m_workspace->library().selected;
-        if (m_workspace->apply(from, to, select))
-            inverseSelection = previous;
-        else
-            setObsolete(true);
-    }
-
-    QPointer<Workspace> m_workspace;
-    std::optional<Project> m_before;
-    std::optional<Project> m_after;
-    std::optional<QUuid> m_undoSelection;
-    std::optional<QUuid> m_redoSelection;
-    bool m_pushed = true;
-};
 
 bool Workspace::commit(const QString &action, const std::optional<Project> &before, const std::optional<Project> &after,
                        const std::optional<QUuid> &select)
@@ -102,6 +56,8 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
         } else if (after) {
             FileFingerprint written;
             const QUrl url = ProjectFiles::create(*after, m_folder, &written);
+            // A new project's first version is where every device starts from.
+            m_bases.record(*after);
             m_files.insert(after->id, url);
             m_fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
@@ -265,9 +221,9 @@ std::optional<TaskID> Workspace::createTask(const QString &title, const QString 
 
 // MARK: - Project operations
 
-bool Workspace::createProject(const QString &name, const Graph &graph)
+bool Workspace::createProject(const QString &name, const Graph &graph, bool vertical)
 {
-    Project project{QUuid::createUuid(), name, graph, false};
+    Project project{QUuid::createUuid(), name, graph, vertical};
     const QUuid id = project.id;
     return commit(tr("Create Project"), std::nullopt, std::move(project), id);
 }

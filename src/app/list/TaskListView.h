@@ -63,8 +63,9 @@ protected:
 
 public:
     void doItemsLayout() override;
+    // How many times every row has been laid out: a count for tests and benchmarks.
+    quint64 layouts() const { return m_layouts; }
 
-protected:
 private:
     bool isHeading(const QModelIndex &index) const;
     std::optional<TaskID> taskAt(const QModelIndex &index) const;
@@ -77,6 +78,7 @@ private:
     Handlers m_handlers;
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
+    quint64 m_layouts = 0;
     QHash<TaskID, QAccessible::Id> m_accessibleTasks;
     QHash<int, QAccessible::Id> m_accessibleHeadings;
 };

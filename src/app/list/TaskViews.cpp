@@ -173,11 +173,12 @@ bool TaskViews::updateChangedRows(const PresentationChange &change)
     if (order != TaskListOrder::manual || m_model->order() != order)
         return false;
     const TaskPresentation &presentation = m_presentation.current();
+    // Shares the presentation's list: read only through const access, which never copies it.
     QList<TaskItem> tasks = presentation.listTasks(order);
     if (tasks.size() != m_listedIDs.size())
         return false;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        if (tasks[i].id != m_listedIDs[i])
+        if (tasks.at(i).id != m_listedIDs.at(i))
             return false;
     }
     const std::optional<QSet<TaskID>> affected = m_rowCache.follow(presentation, change.graph->changedTasks);

@@ -7,6 +7,7 @@
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainMenus.h"
 #include "app/window/MainToolbar.h"
+#include "app/window/MergePresenter.h"
 #include "app/window/ModalPresenter.h"
 #include "app/window/Sidebar.h"
 #include "app/window/WindowReactions.h"
@@ -78,6 +79,8 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     m_toolbar = new MainToolbar(store, ui, *m_commands, *m_presentation, this);
     addToolBar(m_toolbar);
     m_modals = new ModalPresenter(store, ui, *m_commands, this);
+    m_merges = new MergePresenter(store, this);
+    connect(m_sidebar, &Sidebar::mergeRequested, m_merges, &MergePresenter::showMerge);
 
     auto updateTitle = [this] { setWindowTitle(m_presentation->project().name); };
     connect(m_presentation, &WindowPresentation::changed, this, [updateTitle](const PresentationChange &change) {
@@ -102,6 +105,7 @@ ContentView::~ContentView()
     // Children going away still signal (the quick-add bar drops its focus); the parts stop
     // listening first.
     delete m_modals;
+    delete m_merges;
     delete m_toolbar;
     delete m_splitter;
     delete m_reactions;

@@ -20,6 +20,7 @@ class FocusUndo;
 class InspectorColumn;
 class MainToolbar;
 class ModalPresenter;
+class MergePresenter;
 class Sidebar;
 class TaskViews;
 class WindowPresentation;
@@ -63,6 +64,7 @@ public:
     QMessageBox *confirmation() const;
     QFileDialog *fileDialog() const;
     QAction *commandAction(LumoCommand command) const;
+    MergePresenter *mergePresenter() const { return m_merges; }
 
     // Where the window's size and position are kept between launches.
     static constexpr QLatin1StringView geometryKey{"mainWindow.geometry"};
@@ -95,6 +97,7 @@ private:
     InspectorColumn *m_inspector = nullptr;
     MainToolbar *m_toolbar = nullptr;
     ModalPresenter *m_modals = nullptr;
+    MergePresenter *m_merges = nullptr;
 };
 
 } // namespace corvane

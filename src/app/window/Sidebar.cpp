@@ -185,7 +185,8 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
     updateIcons();
     refresh();
     connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
-        if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed))
+        if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed |
+                      Workspace::Field::merges))
             refresh();
     });
 }
@@ -208,6 +209,8 @@ void Sidebar::refresh()
     const bool counts = showCounts();
     const QIcon doc =
         Symbols::icon(u"doc", namedColor(NamedColor::accent, palette()), palette().color(QPalette::HighlightedText));
+    const QIcon mergeMark = Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette()),
+                                          palette().color(QPalette::HighlightedText));
     m_model->setRowCount(int(projects.size()));
     for (int row = 0; row < int(projects.size()); ++row) {
         const Project &project = projects[row];
@@ -217,13 +220,19 @@ void Sidebar::refresh()
             m_model->setItem(row, item);
         }
         item->setText(project.name);
-        item->setIcon(doc);
-        item->setToolTip(project.name);
+        // A conflict copy waits to be merged into this project.
+        const bool merging = m_store.pendingMerge(project.id) != nullptr;
+        item->setIcon(merging ? mergeMark : doc);
+        item->setToolTip(merging ? tr("%1 — Changes from another device wait to be merged").arg(project.name)
+                                 : project.name);
         item->setData(project.id.toString(QUuid::WithoutBraces), projectIdRole);
         const qsizetype tasks = project.graph.tasks.size();
         item->setData(counts && tasks > 0 ? QVariant(int(tasks)) : QVariant(), countRole);
-        item->setAccessibleText(counts && tasks > 0 ? tr("%1, %n task(s)", nullptr, int(tasks)).arg(project.name)
-                                                    : project.name);
+        QString spoken =
+            counts && tasks > 0 ? tr("%1, %n task(s)", nullptr, int(tasks)).arg(project.name) : project.name;
+        if (merging)
+            spoken = tr("%1, changes to merge").arg(spoken);
+        item->setAccessibleText(spoken);
     }
     const std::optional<QUuid> selected = m_store.library().selected;
     const int selectedRow = selected ? int(m_store.library().indexOf(*selected)) : -1;
@@ -253,6 +262,11 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
             m_commands.entry(LumoCommand::renameProject, title(LumoCommand::renameProject, false), menu, project));
         menu->addAction(
             m_commands.entry(LumoCommand::showInFinder, title(LumoCommand::showInFinder, false), menu, project));
+        if (m_store.pendingMerge(project.id)) {
+            QAction *merge = menu->addAction(tr("Merge Changes from Another Device…"));
+            merge->setObjectName(QStringLiteral("mergeChanges"));
+            connect(merge, &QAction::triggered, this, [this, id] { Q_EMIT mergeRequested(id); });
+        }
         menu->addSeparator();
         QAction *trash = m_commands.entry(LumoCommand::trashProject, tr("Move to Trash…"), menu, project);
         trash->setObjectName(QStringLiteral("destructive"));

@@ -34,6 +34,10 @@ public:
     // The context menu for a point of the list (null where no menu belongs).
     QMenu *contextMenuAt(const QPoint &position);
 
+Q_SIGNALS:
+    // The user asked to merge a project's waiting conflict copy.
+    void mergeRequested(const QUuid &projectID);
+
 protected:
     void changeEvent(QEvent *event) override;
 
