@@ -949,15 +949,11 @@ int CommandLine::importProject(const Invocation &invocation, Workspace &workspac
         const QString name = named ? invocation.value(QStringLiteral("name")).trimmed() : plan.name;
         // A graph that breaks a rule, or a name that makes no project name, fails in the creation;
         // it is still a failed import and reads as one.
-        if (!workspace.createProject(name, plan.graph)) {
+        if (!workspace.createProject(name, plan.graph, plan.vertical)) {
             const QString prefix = GraphImport::failurePrefix();
             const QString error = workspace.error().value_or(QString());
             return failure(error.startsWith(prefix) ? error : prefix + error);
         }
-        // Created projects run left to right; a plan laid out top to bottom keeps its direction.
-        if (plan.vertical &&
-            !workspace.change(Texts::tr("Arrange Tasks"), [](Project &project) { project.vertical = true; }))
-            return changeFailed(workspace);
         if (const int status = printCreated(invocation, workspace); status != success)
             return status;
     }
