@@ -16,6 +16,7 @@ namespace cli {
 
 class CommandLine;
 struct Invocation;
+struct Session;
 
 // An option of one verb; --folder, --json and --help belong to every verb.
 struct VerbOption {
@@ -36,7 +37,8 @@ struct Verb {
     QString summary;
     QString description;
     QList<VerbOption> options;
-    int (CommandLine::*run)(const Invocation &, Workspace &) = nullptr;
+    int (CommandLine::*run)(const Invocation &, Session &) = nullptr;
+    bool changes = false; // needs the workspace: the verb writes
 };
 
 const Verb *verb(QStringView name);
