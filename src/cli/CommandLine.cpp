@@ -3,8 +3,10 @@
 #include "cli/CommandLineOutput.h"
 #include "cli/CommandLineVerbs.h"
 #include "cli/ProjectLookup.h"
+#include "documents/Exchange.h"
 #include "documents/GraphFile.h"
 #include "documents/JsonWriter.h"
+#include "workspace/SyncedFolder.h"
 #include "workspace/Workspace.h"
 
 #include <QCommandLineParser>
@@ -261,6 +263,11 @@ const QList<Verb> &CommandLine::verbs()
                       {QStringLiteral("output"), QStringLiteral("o"), Texts::tr("FILE"),
                        Texts::tr("Write to FILE, replacing it, instead of standard output.")}},
                      &CommandLine::exportProject});
+        // Only these read; every other verb changes the folder through the workspace.
+        const QStringList reading{QStringLiteral("projects"), QStringLiteral("tasks"), QStringLiteral("next"),
+                                  QStringLiteral("show"), QStringLiteral("export")};
+        for (Verb &each : list)
+            each.changes = !reading.contains(each.name);
         return list;
     }();
     return table;
@@ -499,6 +506,24 @@ int CommandLine::run(const QStringList &arguments, QSettings &userSettings)
     if (!QFileInfo::exists(folder->toLocalFile()))
         return failure(Texts::tr("There is no folder at “%1”.").arg(nativePath(*folder)));
 
+    // Reading needs no more than the files: no watcher, no merge bases. The sync engines' conflict
+    // copies are left out as the window leaves them out of its list.
+    if (!found.changes) {
+        Session session{*folder, {}, {}, {}, nullptr};
+        try {
+            ProjectScan scan = ProjectFiles::scan(
+                *folder, [](const QString &name) { return SyncNames::conflictOriginal(name).has_value(); });
+            for (ProjectFileEntry &entry : scan.projects) {
+                session.files.insert(entry.project.id, entry.url);
+                session.projects.append(std::move(entry.project));
+            }
+            session.issues = std::move(scan.issues);
+        } catch (const UserError &error) {
+            return failure(error.message());
+        }
+        return execute(invocation, session);
+    }
+
     // The command line keeps its own settings: a run must neither change the window's selected
     // project nor remember its --folder as the folder chosen in Settings.
     QTemporaryDir scratch;
@@ -513,39 +538,62 @@ int CommandLine::run(const QStringList &arguments, QSettings &userSettings)
     return execute(invocation, workspace);
 }
 
+Session Session::of(Workspace &workspace)
+{
+    Session session{workspace.folder(), workspace.library().projects, {}, workspace.issues(), &workspace};
+    for (const Project &each : session.projects)
+        session.files.insert(each.id, workspace.fileURL(each.id));
+    return session;
+}
+
 int CommandLine::execute(const Invocation &invocation, Workspace &workspace)
+{
+    workspace.setError(std::nullopt);
+    Session session = Session::of(workspace);
+    return execute(invocation, session);
+}
+
+int CommandLine::execute(const Invocation &invocation, Session &session)
 {
     const Verb *found = verb(invocation.verb);
     if (!found)
         return usageError({}, Texts::tr("“%1” isn’t a verb of corvane.").arg(invocation.verb));
-    workspace.setError(std::nullopt);
-    return (this->*found->run)(invocation, workspace);
+    if (found->changes && !session.workspace)
+        return failure(Texts::tr("“%1” needs the project folder’s workspace.").arg(invocation.verb));
+    return (this->*found->run)(invocation, session);
 }
 
-const Project *CommandLine::project(const QString &argument, Workspace &workspace)
+const Project *CommandLine::project(const QString &argument, Session &session)
 {
-    const QList<Project> &projects = workspace.library().projects;
+    const QList<Project> &projects = session.projects;
     QList<ProjectCandidate> candidates;
     candidates.reserve(projects.size());
     for (const Project &each : projects)
-        candidates.append({each.id, each.name, fileName(workspace.fileURL(each.id))});
+        candidates.append({each.id, each.name, fileName(session.files.value(each.id))});
 
     QString canonical;
     QList<QString> canonicalPaths;
     if (argument.contains(u'/')) {
         canonical = QFileInfo(argument).canonicalFilePath();
         for (const Project &each : projects)
-            canonicalPaths.append(QFileInfo(workspace.fileURL(each.id).toLocalFile()).canonicalFilePath());
+            canonicalPaths.append(QFileInfo(session.files.value(each.id).toLocalFile()).canonicalFilePath());
     }
     const ProjectMatch match = findProject(argument, candidates, canonical, canonicalPaths);
     if (match.id) {
-        workspace.selectProject(*match.id);
-        return workspace.library().current();
+        // A change goes to the workspace's current project.
+        if (session.workspace) {
+            session.workspace->selectProject(*match.id);
+            return session.workspace->library().current();
+        }
+        for (const Project &each : projects) {
+            if (each.id == *match.id)
+                return &each;
+        }
     }
 
     // A file of the folder that could not be opened says why.
     const QString file = argument.mid(argument.lastIndexOf(u'/') + 1);
-    for (const QString &issue : workspace.issues()) {
+    for (const QString &issue : std::as_const(session.issues)) {
         if (issue.startsWith(quoted(file)) || issue.startsWith(quoted(file + projectExtension))) {
             failure(issue);
             return nullptr;
@@ -559,7 +607,7 @@ const Project *CommandLine::project(const QString &argument, Workspace &workspac
     if (match.ambiguous)
         message = Texts::tr("“%1” could mean more than one project:").arg(printable(argument));
     else if (projects.isEmpty())
-        message = Texts::tr("There is no project in “%1”.").arg(nativePath(workspace.folder()));
+        message = Texts::tr("There is no project in “%1”.").arg(nativePath(session.folder));
     else
         message = Texts::tr("No project is called “%1”. The projects are:").arg(printable(argument));
     failure(message + u'\n' + list.text(QStringLiteral("  ")));
@@ -598,9 +646,9 @@ int CommandLine::changeFailed(const Workspace &workspace)
 
 // MARK: - Reading verbs
 
-int CommandLine::listProjects(const Invocation &invocation, Workspace &workspace)
+int CommandLine::listProjects(const Invocation &invocation, Session &session)
 {
-    const QList<Project> &projects = workspace.library().projects;
+    const QList<Project> &projects = session.projects;
     if (invocation.isSet(QStringLiteral("names"))) {
         for (const Project &each : projects)
             print(printable(each.name) + u'\n');
@@ -622,7 +670,7 @@ int CommandLine::listProjects(const Invocation &invocation, Workspace &workspace
             json.key("done");
             json.integer(done);
             json.key("file");
-            json.string(fileName(workspace.fileURL(each.id)));
+            json.string(fileName(session.files.value(each.id)));
             json.key("id");
             json.string(projectID(each.id));
             json.key("name");
@@ -641,19 +689,19 @@ int CommandLine::listProjects(const Invocation &invocation, Workspace &workspace
             const qsizetype done = std::count_if(each.graph.tasks.cbegin(), each.graph.tasks.cend(),
                                                  [](const TaskItem &task) { return task.done; });
             table.add({printable(each.name), Texts::tr("%1 of %2 done").arg(done).arg(each.graph.tasks.size()),
-                       printable(fileName(workspace.fileURL(each.id)))});
+                       printable(fileName(session.files.value(each.id)))});
         }
         print(table.text());
     }
     // Files that could not be opened are reported, as the window does, without failing the list.
-    for (const QString &issue : workspace.issues())
+    for (const QString &issue : std::as_const(session.issues))
         failure(printable(issue));
     return success;
 }
 
-int CommandLine::listTasks(const Invocation &invocation, Workspace &workspace)
+int CommandLine::listTasks(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<TaskStatus> filter = statusFromOption(invocation.value(QStringLiteral("status")));
@@ -677,9 +725,9 @@ int CommandLine::listTasks(const Invocation &invocation, Workspace &workspace)
     return success;
 }
 
-int CommandLine::nextTasks(const Invocation &invocation, Workspace &workspace)
+int CommandLine::nextTasks(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     QList<RankedTask> ranked;
@@ -712,16 +760,16 @@ int CommandLine::nextTasks(const Invocation &invocation, Workspace &workspace)
     Columns table({true, false, false, true});
     for (const RankedTask &each : std::as_const(ranked)) {
         QStringList row = facts.row(each.task);
-        row.append(Texts::tr("holds up %n task(s)", nullptr, int(std::min<qint64>(each.holdsUp, INT_MAX))));
+        row.append(each.holdsUp == 1 ? Texts::tr("holds up 1 task") : Texts::tr("holds up %1 tasks").arg(each.holdsUp));
         table.add(row);
     }
     print(table.text());
     return success;
 }
 
-int CommandLine::showTask(const Invocation &invocation, Workspace &workspace)
+int CommandLine::showTask(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<QList<TaskID>> ids = taskIDs(invocation, 1, current->graph, current->name);
@@ -763,9 +811,10 @@ int CommandLine::showTask(const Invocation &invocation, Workspace &workspace)
 
 // MARK: - Changing verbs
 
-int CommandLine::addTask(const Invocation &invocation, Workspace &workspace)
+int CommandLine::addTask(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    Workspace &workspace = *session.workspace;
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     QList<TaskID> after;
@@ -816,9 +865,10 @@ int CommandLine::addTask(const Invocation &invocation, Workspace &workspace)
     return success;
 }
 
-int CommandLine::editTask(const Invocation &invocation, Workspace &workspace)
+int CommandLine::editTask(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    Workspace &workspace = *session.workspace;
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<QList<TaskID>> ids = taskIDs(invocation, 1, current->graph, current->name);
@@ -843,9 +893,10 @@ int CommandLine::editTask(const Invocation &invocation, Workspace &workspace)
     return changed ? success : changeFailed(workspace);
 }
 
-int CommandLine::markTasks(const Invocation &invocation, Workspace &workspace)
+int CommandLine::markTasks(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    Workspace &workspace = *session.workspace;
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<QList<TaskID>> ids = taskIDs(invocation, 1, current->graph, current->name);
@@ -867,9 +918,10 @@ int CommandLine::markTasks(const Invocation &invocation, Workspace &workspace)
     return changed ? success : changeFailed(workspace);
 }
 
-int CommandLine::linkTasks(const Invocation &invocation, Workspace &workspace)
+int CommandLine::linkTasks(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    Workspace &workspace = *session.workspace;
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<QList<TaskID>> ids = taskIDs(invocation, 1, current->graph, current->name);
@@ -888,9 +940,10 @@ int CommandLine::linkTasks(const Invocation &invocation, Workspace &workspace)
     return changed ? success : changeFailed(workspace);
 }
 
-int CommandLine::removeTasks(const Invocation &invocation, Workspace &workspace)
+int CommandLine::removeTasks(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    Workspace &workspace = *session.workspace;
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const std::optional<QList<TaskID>> ids = taskIDs(invocation, 1, current->graph, current->name);
@@ -903,8 +956,9 @@ int CommandLine::removeTasks(const Invocation &invocation, Workspace &workspace)
     return changed ? success : changeFailed(workspace);
 }
 
-int CommandLine::printCreated(const Invocation &invocation, Workspace &workspace)
+int CommandLine::printCreated(const Invocation &invocation, Session &session)
 {
+    const Workspace &workspace = *session.workspace;
     const Project *created = workspace.library().current();
     if (!created)
         return changeFailed(workspace);
@@ -925,47 +979,52 @@ int CommandLine::printCreated(const Invocation &invocation, Workspace &workspace
     return success;
 }
 
-int CommandLine::newProject(const Invocation &invocation, Workspace &workspace)
+int CommandLine::newProject(const Invocation &invocation, Session &session)
 {
+    Workspace &workspace = *session.workspace;
     // As the new-project sheet: the trimmed name and an empty graph.
     if (!workspace.createProject(invocation.arguments[0].trimmed(), Graph{}))
         return changeFailed(workspace);
-    return printCreated(invocation, workspace);
+    return printCreated(invocation, session);
 }
 
-int CommandLine::importProject(const Invocation &invocation, Workspace &workspace)
+int CommandLine::importProject(const Invocation &invocation, Session &session)
 {
+    Workspace &workspace = *session.workspace;
     const QUrl file = QUrl::fromLocalFile(QDir::current().absoluteFilePath(invocation.arguments[0]));
-    const ImportedProject imported = importFile(file);
+    const ExchangeImport imported = importExchangeFile(file);
     if (!imported.error.isEmpty())
         return failure(imported.error);
+    const bool named = invocation.isSet(QStringLiteral("name"));
+    if (named && imported.plans.size() > 1)
+        return failure(Texts::tr("The file holds %1 projects; --name can name only one.").arg(imported.plans.size()));
     for (const QString &note : imported.notes)
-        failure(note);
-    const QString name =
-        invocation.isSet(QStringLiteral("name")) ? invocation.value(QStringLiteral("name")).trimmed() : imported.name;
-    // A graph that breaks a rule, or a name that makes no project name, fails in the creation;
-    // it is still a failed import and reads as one.
-    if (!workspace.createProject(name, imported.graph)) {
-        const QString prefix = GraphImport::failurePrefix();
-        const QString error = workspace.error().value_or(QString());
-        return failure(error.startsWith(prefix) ? error : prefix + error);
+        failure(printable(note));
+    for (const ImportedPlan &plan : imported.plans) {
+        const QString name = named ? invocation.value(QStringLiteral("name")).trimmed() : plan.name;
+        // A graph that breaks a rule, or a name that makes no project name, fails in the creation;
+        // it is still a failed import and reads as one.
+        if (!workspace.createProject(name, plan.graph, plan.vertical)) {
+            const QString prefix = GraphImport::failurePrefix();
+            const QString error = workspace.error().value_or(QString());
+            return failure(error.startsWith(prefix) ? error : prefix + error);
+        }
+        if (const int status = printCreated(invocation, session); status != success)
+            return status;
     }
-    if (imported.vertical) {
-        workspace.change(Texts::tr("Arrange Tasks"), [](Project &project) { project.vertical = true; });
-    }
-    return printCreated(invocation, workspace);
+    return success;
 }
 
-int CommandLine::exportProject(const Invocation &invocation, Workspace &workspace)
+int CommandLine::exportProject(const Invocation &invocation, Session &session)
 {
-    const Project *current = project(invocation.arguments[0], workspace);
+    const Project *current = project(invocation.arguments[0], session);
     if (!current)
         return failed;
     const QString format = invocation.isSet(QStringLiteral("format")) ? invocation.value(QStringLiteral("format"))
                                                                       : QStringLiteral("json");
     QByteArray bytes;
     try {
-        bytes = exportBytes(*current, format);
+        bytes = exportBytes(*current, format, QDateTime::currentDateTimeUtc());
     } catch (const UserError &error) {
         return failure(error.message());
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 #include <variant>
@@ -43,6 +44,19 @@ struct Invocation {
 
 struct Verb;
 
+// What a verb works on: the folder's projects as read, and for a verb that changes something the
+// workspace every change goes through.
+struct Session {
+    QUrl folder;
+    QList<Project> projects;
+    QHash<QUuid, QUrl> files;
+    QStringList issues;
+    Workspace *workspace = nullptr;
+
+    // The projects as the workspace has them loaded.
+    static Session of(Workspace &workspace);
+};
+
 // Runs one verb. Output for people or programs collects in out(), messages in err(); the caller
 // writes them to the process's streams.
 class CommandLine {
@@ -55,6 +69,7 @@ public:
     std::variant<Invocation, int> parse(const QStringList &arguments);
     // Runs a parsed verb on a loaded workspace; every change goes through the workspace.
     int execute(const Invocation &invocation, Workspace &workspace);
+    int execute(const Invocation &invocation, Session &session);
 
     const QByteArray &out() const { return m_out; }
     const QByteArray &err() const { return m_err; }
@@ -71,21 +86,21 @@ private:
     void printJson(const QByteArray &json) { m_out += json; }
 
     // The verbs.
-    int listProjects(const Invocation &, Workspace &);
-    int listTasks(const Invocation &, Workspace &);
-    int nextTasks(const Invocation &, Workspace &);
-    int showTask(const Invocation &, Workspace &);
-    int addTask(const Invocation &, Workspace &);
-    int editTask(const Invocation &, Workspace &);
-    int markTasks(const Invocation &, Workspace &);
-    int linkTasks(const Invocation &, Workspace &);
-    int removeTasks(const Invocation &, Workspace &);
-    int newProject(const Invocation &, Workspace &);
-    int importProject(const Invocation &, Workspace &);
-    int exportProject(const Invocation &, Workspace &);
+    int listProjects(const Invocation &, Session &);
+    int listTasks(const Invocation &, Session &);
+    int nextTasks(const Invocation &, Session &);
+    int showTask(const Invocation &, Session &);
+    int addTask(const Invocation &, Session &);
+    int editTask(const Invocation &, Session &);
+    int markTasks(const Invocation &, Session &);
+    int linkTasks(const Invocation &, Session &);
+    int removeTasks(const Invocation &, Session &);
+    int newProject(const Invocation &, Session &);
+    int importProject(const Invocation &, Session &);
+    int exportProject(const Invocation &, Session &);
 
     // The project the PROJECT argument names, made current; null after reporting why not.
-    const Project *project(const QString &argument, Workspace &workspace);
+    const Project *project(const QString &argument, Session &session);
     // The task ids of arguments [first, end); nullopt after reporting an unknown one.
     std::optional<QList<TaskID>> taskIDs(const Invocation &invocation, qsizetype first, const Graph &graph,
                                          const QString &projectName);
@@ -93,7 +108,7 @@ private:
     // The workspace's message after a failed change.
     int changeFailed(const Workspace &workspace);
     // The id of the project just created (or it as JSON).
-    int printCreated(const Invocation &invocation, Workspace &workspace);
+    int printCreated(const Invocation &invocation, Session &session);
 
     QByteArray m_out;
     QByteArray m_err;

@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 
@@ -15,6 +16,7 @@ namespace cli {
 
 class CommandLine;
 struct Invocation;
+struct Session;
 
 // An option of one verb; --folder, --json and --help belong to every verb.
 struct VerbOption {
@@ -35,7 +37,8 @@ struct Verb {
     QString summary;
     QString description;
     QList<VerbOption> options;
-    int (CommandLine::*run)(const Invocation &, Workspace &) = nullptr;
+    int (CommandLine::*run)(const Invocation &, Session &) = nullptr;
+    bool changes = false; // needs the workspace: the verb writes
 };
 
 const Verb *verb(QStringView name);
@@ -64,17 +67,8 @@ struct RankedTask {
 };
 QList<RankedTask> readyByImpact(const Graph &graph);
 
-// A project read from a file of any format the command line imports.
-struct ImportedProject {
-    QString name;
-    Graph graph;
-    bool vertical = false;
-    QStringList notes;
-    QString error; // empty on success
-};
-ImportedProject importFile(const QUrl &file);
-// The bytes of an export; throws UserError.
-QByteArray exportBytes(const Project &project, const QString &format);
+// The bytes of an export in a format of formatOptionValues(); throws UserError.
+QByteArray exportBytes(const Project &project, const QString &format, const QDateTime &now);
 // Replaces the file's content atomically; throws UserError with the system's description.
 void writeFile(const QString &path, const QByteArray &bytes);
 

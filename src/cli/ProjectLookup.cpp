@@ -43,8 +43,13 @@ ProjectMatch findProject(const QString &argument, const QList<ProjectCandidate> 
         if ((!asID.isNull() && project.id == asID) || byFile || byPath || foldedName(project.name.trimmed()) == folded)
             exact.append(i);
     }
-    if (settle(exact) || !canonicalPath.isEmpty())
+    if (settle(exact))
         return match;
+    if (!canonicalPath.isEmpty()) {
+        // A path names a file exactly; it is no beginning of a name.
+        match.candidates = projects;
+        return match;
+    }
 
     QList<qsizetype> beginnings;
     if (!folded.isEmpty()) {

@@ -265,6 +265,37 @@ void TestCommandLine::invocations_data()
                           "    \"inProgress\": false,\n    \"note\": null,\n    \"prerequisites\": [\n      1\n    ],\n"
                           "    \"status\": \"blocked\",\n    \"title\": \"Move desks\"\n  }\n]\n")
         << QString() << unchanged;
+    QTest::newRow("next") << Steps{{QStringLiteral("next"), QStringLiteral("kitchen r")}} << 0
+                          << QStringLiteral("3  Ready  Remove Old Cabinets  holds up 2 tasks\n") << QString()
+                          << unchanged;
+    QTest::newRow("next --all leaves out the task In Progress")
+        << Steps{{QStringLiteral("start"), QStringLiteral("kitchen r"), QStringLiteral("3")},
+                 {QStringLiteral("done"), QStringLiteral("kitchen r"), QStringLiteral("4")},
+                 {QStringLiteral("next"), QStringLiteral("kitchen r"), QStringLiteral("--all")}}
+        << 0 << QStringLiteral("6  Ready  Connect Appliances  holds up 1 task\n") << QString()
+        << QStringLiteral("1✓ 2✓ 3▶ 4✓ 5 6 7 | 1>2 2>3 2>4 3>5 4>6 5>7 6>7");
+    QTest::newRow("next --json adds the ranking's numbers")
+        << Steps{{QStringLiteral("next"), QStringLiteral("office"), QStringLiteral("--json")}} << 0
+        << QStringLiteral("[\n  {\n    \"chain\": 2,\n    \"dependents\": [\n      2\n    ],\n    \"done\": false,\n"
+                          "    \"freesNow\": 1,\n    \"holdsUp\": 1,\n    \"id\": 1,\n    \"inProgress\": false,\n"
+                          "    \"note\": \"Label every box\\nand the lids\",\n    \"prerequisites\": [],\n"
+                          "    \"status\": \"ready\",\n    \"title\": \"Pack\"\n  }\n]\n")
+        << QString() << unchanged;
+    QTest::newRow("next when every task is done")
+        << Steps{{QStringLiteral("done"), QStringLiteral("kitchen g"), QStringLiteral("1")},
+                 {QStringLiteral("next"), QStringLiteral("kitchen g")}}
+        << 0 << QString() << QStringLiteral("Every task is done.\n") << kitchenAsWritten;
+    QTest::newRow("tasks --order impact") << Steps{{QStringLiteral("tasks"), QStringLiteral("kitchen r"),
+                                                    QStringLiteral("--order"), QStringLiteral("impact")}}
+                                          << 0
+                                          << QStringLiteral("3  Ready    Remove Old Cabinets\n"
+                                                            "4  Ready    Rewire the Kitchen\n"
+                                                            "5  Blocked  Install Cabinets\n"
+                                                            "6  Blocked  Connect Appliances\n"
+                                                            "7  Blocked  Clean the Kitchen\n"
+                                                            "1  Done     Estimate Costs\n"
+                                                            "2  Done     Buy Materials\n")
+                                          << QString() << unchanged;
     QTest::newRow("show") << Steps{{QStringLiteral("show"), QStringLiteral("office"), QStringLiteral("1")}} << 0
                           << QStringLiteral("Task        1\n"
                                             "Title       Pack\n"
@@ -390,6 +421,26 @@ void TestCommandLine::invocations_data()
                  {QStringLiteral("import"), QStringLiteral("copy.json")},
                  {QStringLiteral("tasks"), QStringLiteral("copy"), QStringLiteral("--status"), QStringLiteral("done")}}
         << 0 << QStringLiteral("1  Done  Estimate Costs\n2  Done  Buy Materials\n") << QString() << kitchenAsWritten;
+
+    QTest::newRow("export to Taskwarrior, then import it")
+        << Steps{{QStringLiteral("export"), QStringLiteral("office"), QStringLiteral("--format"),
+                  QStringLiteral("taskwarrior"), QStringLiteral("-o"), QStringLiteral("office.json")},
+                 {QStringLiteral("import"), QStringLiteral("office.json"), QStringLiteral("--name"),
+                  QStringLiteral("Office Copy")},
+                 {QStringLiteral("tasks"), QStringLiteral("office copy")}}
+        << 0 << QStringLiteral("1  Ready    Pack\n2  Blocked  Move desks\n") << QString() << kitchenAsWritten;
+    QTest::newRow("export to JSON Canvas, then import it")
+        << Steps{{QStringLiteral("export"), QStringLiteral("kitchen r"), QStringLiteral("--format"),
+                  QStringLiteral("canvas"), QStringLiteral("-o"), QStringLiteral("plan.canvas")},
+                 {QStringLiteral("import"), QStringLiteral("plan.canvas"), QStringLiteral("--name"),
+                  QStringLiteral("Canvas Copy")},
+                 {QStringLiteral("tasks"), QStringLiteral("canvas"), QStringLiteral("--status"),
+                  QStringLiteral("ready")}}
+        << 0 << QStringLiteral("3  Ready  Remove Old Cabinets\n4  Ready  Rewire the Kitchen\n") << QString()
+        << kitchenAsWritten;
+    QTest::newRow("import a missing file")
+        << Steps{{QStringLiteral("import"), QStringLiteral("gone.json")}} << 1 << QString()
+        << QStringLiteral("^Couldn’t import the project.\n.+\n$") << unchanged;
 
     // Usage.
     QTest::newRow("help of a verb") << Steps{{QStringLiteral("help"), QStringLiteral("link")}} << 0
