@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -284,6 +287,47 @@ private Q_SLOTS:
         MapFixture::actionNamed(menu, QStringLiteral("Delete Task…"))->trigger();
         menu->close();
         QCOMPARE(f.ui.taskDeletion()->task.id, TaskID(5));
+    }
+
+    // A drag paints the rest of the map once and only the moved card and its arrows on each step:
+    // what it shows must be what the map shows once the card is dropped there.
+    void dragCard_showsWhatTheDropShows_data()
+    {
+        QTest::addColumn<TaskID>("id");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("over an arrow and onto another card") << TaskID(3) << QPoint(-150, 110);
+        QTest::newRow("a card with arrows at both ends") << TaskID(4) << QPoint(60, 40);
+    }
+
+    void dragCard_showsWhatTheDropShows()
+    {
+        QFETCH(TaskID, id);
+        QFETCH(QPoint, offset);
+        MapFixture f;
+        const QPoint start = f.cardPoint(id);
+        f.click(start);
+        f.settle();
+        f.drag(start, start + offset, false);
+        f.settle();
+        QCOMPARE(f.map->movingTask(), std::optional<TaskID>(id));
+        const QImage moving = f.viewport()->grab().toImage();
+        f.screenshot(QStringLiteral("card-moving-") + QString::number(id));
+        f.release(start + offset);
+        f.settle();
+        QCOMPARE(f.map->movingTask(), std::optional<TaskID>());
+        const QImage dropped = f.viewport()->grab().toImage();
+        QCOMPARE(moving.size(), dropped.size());
+        // The layers are blended once more than a direct paint, which may round a channel by one.
+        int worst = 0;
+        for (int y = 0; y < moving.height(); ++y) {
+            for (int x = 0; x < moving.width(); ++x) {
+                const QRgb a = moving.pixel(x, y);
+                const QRgb b = dropped.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 
     void dragCard_lessThanFourPoints_isAClick()

@@ -6,6 +6,7 @@
 #include "app/map/MapCardItem.h"
 #include "app/map/MapHandleItem.h"
 #include "app/map/MapLinkItem.h"
+#include "app/map/MapScene.h"
 #include "app/map/MapStyle.h"
 #include "commands/LumoActions.h"
 #include "commands/MapNavigation.h"
@@ -31,8 +32,7 @@ namespace corvane {
 TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
                  QWidget *parent)
     : QGraphicsView(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation),
-      m_style(std::make_unique<MapStyle>(palette())), m_scene(new QGraphicsScene(this)),
-      m_fade(new QVariantAnimation(this))
+      m_style(std::make_unique<MapStyle>(palette())), m_scene(new MapScene(this)), m_fade(new QVariantAnimation(this))
 {
     installMapAccessibility();
     setObjectName(QStringLiteral("taskMap"));
@@ -61,6 +61,8 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
     m_fade->setEndValue(1.0);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const qreal t = value.toReal();
+        if (m_dragLayers && (m_fading.size() > 1 || !m_fading.contains(m_dragLayers->id)))
+            invalidateDragLayers();
         for (auto it = m_fading.cbegin(); it != m_fading.cend(); ++it) {
             if (MapCardItem *item = m_cards.value(it.key()))
                 item->setOpacity(it->from + (it->to - it->from) * t);
@@ -229,20 +231,12 @@ void TaskMap::scrollToTask(TaskID id)
     verticalScrollBar()->setValue(int(std::lround(target->y() + sceneRect().top())));
 }
 
-// Drawing
-
-void TaskMap::drawBackground(QPainter *painter, const QRectF &rect)
-{
-    painter->fillRect(rect, m_style->canvas);
-    // One tiled cell: the brush is anchored at the canvas origin, so the dots move with the content.
-    painter->fillRect(rect, QBrush(m_style->gridTile));
-}
-
 // Geometry and palette
 
 void TaskMap::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
+    invalidateDragLayers();
     updateSceneRect();
     placeChainLabel();
     reveal();
@@ -251,6 +245,7 @@ void TaskMap::resizeEvent(QResizeEvent *event)
 void TaskMap::changeEvent(QEvent *event)
 {
     QGraphicsView::changeEvent(event);
+    invalidateDragLayers();
     if (event->type() == QEvent::PaletteChange)
         applyStyle();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/map/MapScene.h"
 #include "commands/WindowState.h"
 #include "model/Presentation.h"
 
 #include <QAccessible>
 #include <QGraphicsView>
 #include <QHash>
+#include <QPixmap>
 #include <QSet>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -85,6 +88,9 @@ public:
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawItems(QPainter *painter, int numItems, QGraphicsItem *items[],
+                   const QStyleOptionGraphicsItem options[]) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -139,6 +145,21 @@ private:
     void refreshZ(TaskID id);
     void updateSceneRect();
     void applyStyle();
+    void drawGrid(QPainter *painter, const QRectF &rect) const;
+
+    // While a card is moved, everything else is painted once into layers, so that each step
+    // repaints only the moved card and its arrows over them.
+    struct DragLayers {
+        TaskID id = 0;
+        bool built = false;
+        QSet<const QGraphicsItem *> moving;
+        std::array<QPixmap, 3> layers;
+    };
+    void startDragLayers(TaskID id);
+    void endDragLayers();
+    // Something besides the moved card changed: the layers are painted again.
+    void invalidateDragLayers();
+    bool buildDragLayers(const QRectF &exposed);
 
     // Pointer helpers.
     MapCardItem *cardAt(const QPointF &scenePoint, bool *onHandle = nullptr) const;
@@ -155,7 +176,7 @@ private:
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
     std::unique_ptr<MapStyle> m_style;
-    QGraphicsScene *m_scene;
+    MapScene *m_scene;
     QHash<TaskID, MapCardItem *> m_cards;
     QHash<Dependency, MapArrowItem *> m_arrows;
     // Every arrow that touches a task, so moving a card re-routes only its own arrows.
@@ -172,6 +193,7 @@ private:
     QPointF m_cursor;
     std::unique_ptr<Press> m_press;
     std::unique_ptr<Gesture> m_gesture;
+    std::unique_ptr<DragLayers> m_dragLayers;
 
     // One animation fades every card whose opacity changes.
     QVariantAnimation *m_fade;

@@ -116,6 +116,7 @@ void TaskMap::endGesture()
         return;
     const Gesture ended = *m_gesture;
     m_gesture.reset();
+    endDragLayers();
     if (MapCardItem *item = m_cards.value(ended.id)) {
         if (ended.kind == Gesture::Kind::link)
             item->handle()->setDragging(false);
@@ -167,6 +168,7 @@ void TaskMap::mouseMoveEvent(QMouseEvent *event)
             m_gesture = std::make_unique<Gesture>(Gesture{Gesture::Kind::move, m_press->id, m_press->origin});
             refreshZ(m_press->id);
             refreshOpacity(m_press->id);
+            startDragLayers(m_press->id);
         } else if (m_press->part == Press::Part::handle && moved >= MapMetrics::linkThreshold) {
             m_gesture = std::make_unique<Gesture>(Gesture{Gesture::Kind::link, m_press->id, point});
             if (MapCardItem *item = m_cards.value(m_press->id))

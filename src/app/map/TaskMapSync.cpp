@@ -31,6 +31,7 @@ namespace corvane {
 
 void TaskMap::presentationChanged(const PresentationChange &change)
 {
+    invalidateDragLayers();
     if (change.needsFullUpdate()) {
         if (change.documentChanged)
             endGesture();
@@ -384,6 +385,7 @@ void TaskMap::updateSceneRect()
 
 void TaskMap::windowStateChanged(WindowState::Fields fields)
 {
+    invalidateDragLayers();
     if (fields & WindowState::Field::longestChain)
         refreshChain();
     if (fields & WindowState::Field::selection && m_ui.selection() != m_selected) {
@@ -421,6 +423,7 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
 
 void TaskMap::applyStyle()
 {
+    invalidateDragLayers();
     m_style = std::make_unique<MapStyle>(palette());
     for (MapCardItem *item : std::as_const(m_cards))
         item->setStyle(m_style.get());
