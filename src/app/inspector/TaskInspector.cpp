@@ -1,9 +1,9 @@
 #include "app/inspector/TaskInspector.h"
 
 #include "app/common/EmptyState.h"
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "app/inspector/AddMenuButton.h"
-#include "app/inspector/FieldBox.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/SectionCard.h"
 #include "app/inspector/TitleField.h"
@@ -33,6 +33,7 @@ namespace corvane {
 namespace {
 
 constexpr int columnMinimum = 240;
+constexpr qreal fieldRadius = 6;
 constexpr int idealWidth = 280;
 constexpr int notesHeight = 80;
 constexpr int rowSymbolSize = 16;
@@ -132,7 +133,7 @@ QWidget *TaskInspector::buildForm()
     QObject::connect(m_title, &QLineEdit::textEdited, this,
                      [this](const QString &text) { write(InspectorDraft::Field::title, text); });
     QObject::connect(m_title, &QLineEdit::returnPressed, this, &TaskInspector::finishEditing);
-    task->addWidget(new FieldBox(m_title, QMargins(8, 6, 8, 6), card));
+    task->addWidget(new FieldBox(m_title, QMargins(8, 6, 8, 6), fieldRadius, card));
 
     m_notes = new InspectorNotes(card);
     m_notes->setFixedHeight(notesHeight);
@@ -143,7 +144,7 @@ QWidget *TaskInspector::buildForm()
                      [this](const QString &text) { write(InspectorDraft::Field::note, text); });
     QObject::connect(m_notes, &InspectorNotes::focusChanged, this,
                      [this](bool focused) { focusChanged(InspectorDraft::Field::note, focused); });
-    task->addWidget(new FieldBox(m_notes, QMargins(5, 5, 5, 5), card));
+    task->addWidget(new FieldBox(m_notes, QMargins(5, 5, 5, 5), fieldRadius, card));
 
     m_completed = new QCheckBox(tr("Completed"), card);
     m_completed->setObjectName(QStringLiteral("inspectorCompleted"));

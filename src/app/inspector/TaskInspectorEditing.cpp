@@ -1,7 +1,7 @@
 #include "app/common/EmptyState.h"
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "app/inspector/AddMenuButton.h"
-#include "app/inspector/FieldBox.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/SectionCard.h"
 #include "app/inspector/TaskInspector.h"

@@ -1,5 +1,6 @@
 #include "app/list/TaskListBar.h"
 
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
 
@@ -33,55 +34,6 @@ constexpr int boxHeight = 32;
 constexpr qreal boxRadius = 9;
 constexpr int symbolSize = 14;
 
-// The rounded box around the field: text background, an outline that shows the field's focus,
-// and a click anywhere in it focuses the field.
-class QuickAddBox : public QWidget {
-public:
-    explicit QuickAddBox(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("quickAddBox"));
-        setFixedHeight(boxHeight);
-        setCursor(Qt::IBeamCursor);
-    }
-
-    void setField(QWidget *field) { m_field = field; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool focused = m_field && m_field->hasFocus();
-        const qreal width = focused ? 2 : 1;
-        QColor outline;
-        if (focused) {
-            outline = namedColor(NamedColor::accent, palette());
-        } else {
-            outline = namedColor(NamedColor::secondary, palette());
-            outline.setAlphaF(outline.alphaF() * 0.35f);
-        }
-        const QRectF bounds = QRectF(rect());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(bounds, boxRadius, boxRadius);
-        // Stroked inside the edge.
-        const QRectF inner = bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.setPen(QPen(outline, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inner, boxRadius - width / 2, boxRadius - width / 2);
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (m_field)
-            m_field->setFocus(Qt::MouseFocusReason);
-        event->accept();
-    }
-
-private:
-    QWidget *m_field = nullptr;
-};
-
 // A symbol in the secondary colour, redrawn with the current palette.
 class SymbolView : public QWidget {
 public:
@@ -111,7 +63,9 @@ TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &e
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    auto *box = new QuickAddBox(this);
+    auto *box = new FieldBox(boxRadius, this);
+    box->setObjectName(QStringLiteral("quickAddBox"));
+    box->setFixedHeight(boxHeight);
     m_box = box;
     auto *boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(10, 0, 10, 0);
