@@ -33,7 +33,7 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
       m_style(std::make_unique<MapStyle>(palette())), m_scene(new QGraphicsScene(this)),
       m_fade(new QVariantAnimation(this))
 {
-    installMapAccessibility();
+    installTaskViewAccessibility<TaskMap>();
     setObjectName(QStringLiteral("taskMap"));
     setAccessibleName(title(Mode::map));
     setFrameShape(QFrame::NoFrame);
@@ -82,8 +82,7 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
 
 TaskMap::~TaskMap()
 {
-    for (QAccessible::Id id : std::as_const(m_accessibleCards))
-        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleCards.clear();
     // Items draw with the style: they go before it does.
     m_scene->clear();
 }
@@ -247,14 +246,112 @@ void TaskMap::changeEvent(QEvent *event)
 
 // Accessibility
 
-QAccessibleInterface *TaskMap::accessibleCard(TaskID id)
+QRect TaskMap::screenRect(const QRectF &sceneRect) const
+{
+    if (sceneRect.isEmpty())
+        return {};
+    const QRect inView = mapFromScene(sceneRect).boundingRect();
+    return QRect(viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+int TaskMap::accessibleCount() const
+{
+    return int(tasks().size());
+}
+
+QAccessibleInterface *TaskMap::accessibleChild(int index)
+{
+    const QList<TaskItem> &shown = tasks();
+    if (index < 0 || index >= shown.size())
+        return nullptr;
+    return accessibleTask(shown[index].id);
+}
+
+QAccessibleInterface *TaskMap::accessibleChildAt(const QPoint &screenPoint)
+{
+    const QList<QGraphicsItem *> found = items(viewport()->mapFromGlobal(screenPoint));
+    for (QGraphicsItem *item : found) {
+        if (item->type() == MapCardItem::Type)
+            return accessibleTask(static_cast<MapCardItem *>(item)->id());
+        if (item->type() == MapHandleItem::Type)
+            return accessibleTask(static_cast<MapHandleItem *>(item)->card()->id());
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *TaskMap::accessibleFocus()
+{
+    const std::optional<TaskID> selected = selection();
+    return selected && hasFocus() ? accessibleTask(*selected) : nullptr;
+}
+
+QAccessibleInterface *TaskMap::accessibleTask(TaskID id)
 {
     if (!m_cards.contains(id))
         return nullptr;
-    QAccessible::Id &known = m_accessibleCards[id];
-    if (!known)
-        known = QAccessible::registerAccessibleInterface(new MapCardAccessible(this, id));
-    return QAccessible::accessibleInterface(known);
+    return m_accessibleCards.get(id, [this, id] { return new TaskItemAccessible(this, this, id); });
+}
+
+int TaskMap::indexOfTask(TaskID id) const
+{
+    if (!m_cards.contains(id))
+        return -1;
+    const QList<TaskItem> &shown = tasks();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QString TaskMap::taskTitle(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item ? item->title() : QString();
+}
+
+bool TaskMap::taskDone(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item && item->done();
+}
+
+QRect TaskMap::taskScreenRect(TaskID id) const
+{
+    return m_cards.contains(id) ? screenRect(frame(id)) : QRect();
+}
+
+QRect TaskMap::checkboxScreenRect(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item ? screenRect(item->mapRectToScene(item->checkboxRect())) : QRect();
+}
+
+void TaskMap::addTaskState(TaskID id, QAccessible::State &state) const
+{
+    state.focusable = true;
+    state.selected = selection() == id;
+    state.focused = state.selected && hasFocus();
+    state.offscreen = !visibleRect().intersects(frame(id));
+}
+
+QStringList TaskMap::taskActionNames() const
+{
+    // The first action is the default one: it selects the card.
+    return {QAccessibleActionInterface::pressAction(), tr("Edit")};
+}
+
+void TaskMap::doTaskAction(TaskID id, const QString &name)
+{
+    if (name == QAccessibleActionInterface::pressAction())
+        select(id);
+    else if (name == tr("Edit"))
+        edit(id);
+}
+
+QAccessibleInterface *TaskMap::newTaskHandle(TaskID id)
+{
+    return new MapHandleAccessible(this, id);
 }
 
 } // namespace corvane

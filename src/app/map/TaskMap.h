@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/TaskAccessible.h"
 #include "commands/WindowState.h"
 #include "model/Presentation.h"
 
@@ -30,7 +31,7 @@ struct PresentationChange;
 // with the arrow keys. The scene follows the window's presentation task by task; the view owns
 // only what a gesture in progress needs. Every change goes out through the workspace, the
 // window state or the executor.
-class TaskMap : public QGraphicsView {
+class TaskMap : public QGraphicsView, public AccessibleTaskView {
     Q_OBJECT
 
 public:
@@ -62,8 +63,8 @@ public:
     QMenu *taskMenu(TaskID id);
     QMenu *canvasMenu(const QPointF &point);
 
-    // The accessibility objects of the cards (created on demand, one per task).
-    QAccessibleInterface *accessibleCard(TaskID id);
+    // A rectangle of the canvas on the screen.
+    QRect screenRect(const QRectF &sceneRect) const;
     // The tasks in list order, as the accessibility tree lists them.
     const QList<TaskItem> &tasks() const;
     std::optional<TaskID> selection() const;
@@ -77,6 +78,25 @@ public:
     void requestDependencyRemoval(const Dependency &link);
     void addAt(const QPointF &origin);
     void requestDeletion(TaskID id);
+
+    // Accessibility: the cards in list order, each with its checkbox and link handle.
+    int accessibleCount() const override;
+    QAccessibleInterface *accessibleChild(int index) override;
+    QAccessibleInterface *accessibleChildAt(const QPoint &screenPoint) override;
+    QAccessibleInterface *accessibleFocus() override;
+    QAccessibleInterface *accessibleTask(TaskID id) override;
+    int indexOfTask(TaskID id) const override;
+    bool showsTask(TaskID id) const override { return m_cards.contains(id); }
+    QString taskTitle(TaskID id) const override;
+    bool taskDone(TaskID id) const override;
+    QRect taskScreenRect(TaskID id) const override;
+    QRect checkboxScreenRect(TaskID id) const override;
+    void addTaskState(TaskID id, QAccessible::State &state) const override;
+    QStringList taskActionNames() const override;
+    void doTaskAction(TaskID id, const QString &name) override;
+    void toggleTask(TaskID id) override { toggle(id); }
+    bool hasTaskHandle() const override { return true; }
+    QAccessibleInterface *newTaskHandle(TaskID id) override;
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
@@ -171,7 +191,7 @@ private:
     };
     QHash<TaskID, Fade> m_fading;
 
-    QHash<TaskID, QAccessible::Id> m_accessibleCards;
+    AccessibleCache<TaskID> m_accessibleCards;
 };
 
 } // namespace corvane

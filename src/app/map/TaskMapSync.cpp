@@ -151,8 +151,7 @@ void TaskMap::removeCard(TaskID id)
         m_hovered.reset();
     if (m_dropTarget == id)
         m_dropTarget.reset();
-    if (const QAccessible::Id accessible = m_accessibleCards.take(id))
-        QAccessible::deleteAccessibleInterface(accessible);
+    m_accessibleCards.remove(id);
     delete item;
 }
 
@@ -319,7 +318,7 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
         reveal();
         // Screen readers follow the selected card while the map has the focus.
         if (m_selected && hasFocus() && QAccessible::isActive()) {
-            if (QAccessibleInterface *card = accessibleCard(*m_selected)) {
+            if (QAccessibleInterface *card = accessibleTask(*m_selected)) {
                 QAccessibleEvent focus(card, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focus);
             }
