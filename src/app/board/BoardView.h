@@ -87,11 +87,9 @@ private:
     void presentationChanged(const PresentationChange &change);
     void windowStateChanged(WindowState::Fields fields);
     void buildColumns();
-    void rebuildIndex();
     void refreshAll();
     void placeCard(TaskID id);
     struct BoardCard makeCard(qsizetype position) const;
-    QString relationLine(const QString &title, std::vector<qsizetype> positions) const;
     void updateOutlines();
     void updateHint();
     void hintTimedOut();
@@ -113,9 +111,7 @@ private:
 
     // The graph the cards were built from, and its links by task position.
     Graph m_graph;
-    TaskIndex m_index;
-    std::vector<std::vector<qsizetype>> m_prerequisites;
-    std::vector<std::vector<qsizetype>> m_dependents;
+    std::shared_ptr<const TaskNeighbours> m_neighbours = std::make_shared<const TaskNeighbours>();
     std::optional<TaskID> m_shownSelection;
 
     BoardDragState m_state;
