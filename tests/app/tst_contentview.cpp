@@ -1,10 +1,13 @@
 #include "../commands/CommandsFixture.h"
 #include "GuiTestSupport.h"
+#include "app/board/BoardView.h"
 #include "app/common/EmptyState.h"
 #include "app/list/TaskListBar.h"
 #include "app/list/TaskViews.h"
+#include "app/map/TaskMap.h"
 #include "app/window/CommandActions.h"
 #include "app/window/ContentView.h"
+#include "app/window/DetailArea.h"
 #include "app/window/EditorSheet.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainToolbar.h"
@@ -648,6 +651,40 @@ private Q_SLOTS:
         QApplication::sendEvent(list->viewport(), &event);
         QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
         QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
+        QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete “Install Cabinets”?"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!w.ui->taskDeletion());
+    }
+
+    void taskContextMenu_boardAndMapUseTheWindowsTaskCommands_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("board") << Mode::board;
+        QTest::newRow("map") << Mode::map;
+    }
+
+    void taskContextMenu_boardAndMapUseTheWindowsTaskCommands()
+    {
+        QFETCH(Mode, mode);
+        Window w;
+        w.ui->setMode(mode);
+        QApplication::processEvents();
+        QWidget *page = w.view->detailArea()->page(mode);
+        std::unique_ptr<QMenu> menu(mode == Mode::board ? qobject_cast<BoardView *>(page)->taskMenu(5, nullptr)
+                                                        : qobject_cast<TaskMap *>(page)->taskMenu(5));
+        // The clicked task becomes the selection the window's commands act on.
+        QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
+        auto *edit = menu->findChild<QAction *>(QStringLiteral("editTaskAction"));
+        auto *remove = menu->findChild<QAction *>(QStringLiteral("deleteTaskAction"));
+        QVERIFY(edit && remove);
+        CommandActions *commands = CommandActions::of(page);
+        QVERIFY(commands);
+        QCOMPARE(edit->shortcut(), commands->action(LumoCommand::editTask)->shortcut());
+        QCOMPARE(remove->shortcut(), commands->action(LumoCommand::deleteTask)->shortcut());
+        QCOMPARE(remove->isEnabled(), commands->action(LumoCommand::deleteTask)->isEnabled());
+        remove->trigger();
         QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Delete “Install Cabinets”?"));

@@ -7,6 +7,7 @@
 #include "app/list/TaskListView.h"
 #include "app/list/TaskRowDelegate.h"
 #include "app/window/CommandActions.h"
+#include "app/window/TaskMenu.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 
@@ -329,32 +330,12 @@ bool TaskViews::dropRows(const QList<qsizetype> &offsets, qsizetype destination)
 
 void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
 {
+    // The menu belongs to the list's selection: it is the clicked task's.
+    m_list->setFocus(Qt::MouseFocusReason);
+    m_ui.setSelection(id);
     QMenu menu;
-    menu.setObjectName(QStringLiteral("taskMenu"));
-    if (CommandActions *commands = CommandActions::of(this)) {
-        // The menu belongs to the list's selection: it is the clicked task's, and its entries are
-        // the window's task commands.
-        m_list->setFocus(Qt::MouseFocusReason);
-        m_ui.setSelection(id);
-        QAction *edit = commands->entry(LumoCommand::editTask, tr("Edit…"), &menu);
-        edit->setObjectName(QStringLiteral("editTaskAction"));
-        edit->setIcon(Symbols::icon(u"pencil", palette()));
-        menu.addAction(edit);
-        menu.addSeparator();
-        QAction *remove = commands->entry(LumoCommand::deleteTask, tr("Delete Task…"), &menu);
-        remove->setObjectName(QStringLiteral("deleteTaskAction"));
-        menu.addAction(remove);
-        menu.exec(globalPosition);
-        return;
-    }
-    QAction *edit = menu.addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
-    edit->setObjectName(QStringLiteral("editTaskAction"));
-    menu.addSeparator();
-    QAction *remove =
-        menu.addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
-    remove->setObjectName(QStringLiteral("deleteTaskAction"));
-    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
-    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
+    fillTaskMenu(menu, this,
+                 {.edit = [this, id] { m_ui.edit(id); }, .remove = [this, id] { actions().requestTaskDeletion(id); }});
     menu.exec(globalPosition);
 }
 

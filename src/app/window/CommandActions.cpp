@@ -213,12 +213,15 @@ QAction *CommandActions::entry(LumoCommand command, const QString &text, QObject
     auto *entry = new QAction(text, parent);
     entry->setObjectName(rawValue(command) + QStringLiteral("Entry"));
     entry->setCheckable(source->isCheckable());
+    entry->setShortcutContext(Qt::WidgetShortcut);
     QPointer<QAction> guarded(entry);
     auto follow = [guarded, source] {
         if (!guarded)
             return;
         guarded->setEnabled(source->isEnabled());
         guarded->setVisible(source->isVisible());
+        // Shown beside the entry as in the menu bar; it acts only while its menu has the keys.
+        guarded->setShortcuts(source->shortcuts());
         if (!source->icon().isNull())
             guarded->setIcon(source->icon());
         if (source->isCheckable())
