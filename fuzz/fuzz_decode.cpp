@@ -2,6 +2,7 @@
 // UserError; anything else escaping, a crash or a sanitizer report is a finding. Whatever reads
 // successfully must also write back and read again to the same value, byte-for-byte stable.
 
+#include "documents/Exchange.h"
 #include "documents/ProjectDocument.h"
 
 #include <cstddef>
@@ -58,6 +59,28 @@ template <typename Data> void checkGraph(const Data &data)
     }
 }
 
+// The exchange readers: every plan they return must be a valid graph, and a canvas written from
+// it must read back as the same plan.
+void checkExchange(QByteArrayView data, const QString &fileName)
+{
+    const ExchangeImport imported = importExchangeData(data, fileName);
+    if (!imported.error.isEmpty() || imported.format == ExchangeFormat::corvane)
+        return;
+    for (const ImportedPlan &plan : imported.plans) {
+        try {
+            plan.graph.validatedDepths();
+        } catch (const UserError &) {
+            finding("an imported plan is not a valid graph");
+        }
+        const Project project{QUuid(), plan.name.trimmed().isEmpty() ? QStringLiteral("P") : plan.name, plan.graph,
+                              plan.vertical};
+        const ExchangeImport back =
+            importExchangeData(exportProject(project, ExchangeFormat::canvas, {}), QStringLiteral("f.canvas"));
+        if (back.plans.size() != 1 || !(back.plans.first().graph == plan.graph))
+            finding("an imported plan does not survive a canvas round trip");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -65,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView view(reinterpret_cast<const char *>(data), qsizetype(size));
     checkProject(view);
     checkGraph(view);
+    checkExchange(view, QStringLiteral("f.json"));
 
     // The in-place path: the same bytes with spare capacity behind them.
     QByteArray padded;

@@ -1,6 +1,7 @@
 // Writes a few encoded documents into the folder given as the only argument: the seed corpus of
 // the document fuzzers.
 
+#include "documents/Exchange.h"
 #include "documents/ProjectDocument.h"
 
 #include <QDir>
@@ -51,10 +52,14 @@ int main(int argc, char **argv)
     task.inProgress = true;
     small.graph.tasks = {task};
 
-    const bool written = write(folder, QStringLiteral("sample.corvane"), encodeProjectDocument(sample)) &&
-                         write(folder, QStringLiteral("small.corvane"), encodeProjectDocument(small)) &&
-                         write(folder, QStringLiteral("sample-graph.json"), encodeGraphJson(sample.graph)) &&
-                         write(folder, QStringLiteral("empty-graph.json"), encodeGraphJson(Graph()));
+    const bool written =
+        write(folder, QStringLiteral("sample.corvane"), encodeProjectDocument(sample)) &&
+        write(folder, QStringLiteral("small.corvane"), encodeProjectDocument(small)) &&
+        write(folder, QStringLiteral("sample-graph.json"), encodeGraphJson(sample.graph)) &&
+        write(folder, QStringLiteral("empty-graph.json"), encodeGraphJson(Graph())) &&
+        write(folder, QStringLiteral("sample-taskwarrior.json"),
+              exportProject(sample, ExchangeFormat::taskwarrior, QDateTime::fromSecsSinceEpoch(0))) &&
+        write(folder, QStringLiteral("sample.canvas"), exportProject(sample, ExchangeFormat::canvas, {}));
     if (!written) {
         std::fprintf(stderr, "fuzz_seed: cannot write the seeds\n");
         return 1;

@@ -1,7 +1,9 @@
+#include "app/AppAppearance.h"
 #include "app/CorvaneApp.h"
 #include "app/SingleInstance.h"
 #include "app/common/AppIcon.h"
 #include "app/window/ContentView.h"
+#include "cli/CommandLine.h"
 #include "updates/UpdateService.h"
 
 #include <QApplication>
@@ -9,6 +11,13 @@
 
 int main(int argc, char *argv[])
 {
+    // A verb runs the command line, before anything of the window exists: no display is needed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (corvane::cli::wantsCommandLine(arguments))
+        return corvane::cli::main(argc, argv);
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
@@ -25,6 +34,11 @@ int main(int argc, char *argv[])
         if (!instance.tryBecomePrimary())
             return 1;
     }
+
+    // Asked before the window is built, so the answer is usually in before its first paint; it is
+    // never waited for.
+    corvane::DesktopAppearance desktopAppearance;
+    corvane::AppAppearance appearance(desktopAppearance);
 
     QSettings settings;
     // Linux updates through its package manager.

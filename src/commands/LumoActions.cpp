@@ -1,6 +1,7 @@
 #include "commands/LumoActions.h"
 
 #include "commands/WindowPresentation.h"
+#include "documents/Exchange.h"
 #include "documents/GraphFile.h"
 #include "platform/FileReveal.h"
 #include "workspace/Workspace.h"
@@ -68,7 +69,8 @@ bool LumoActions::paletteIsRunning() const
 
 bool LumoActions::canPerformActions() const
 {
-    return !m_store.error() && !m_ui.editor() && !m_ui.opening() && !m_ui.exporting() && !m_ui.confirmingDeletion();
+    return !m_store.error() && !m_ui.editor() && !m_ui.opening() && !m_ui.exporting() && !m_ui.confirmingDeletion() &&
+           !m_ui.importReview();
 }
 
 bool LumoActions::isEnabled(LumoCommand command) const
@@ -329,7 +331,7 @@ bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
 
 void LumoActions::openProject(const QUrl &file)
 {
-    if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting()) {
+    if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting() || m_ui.importReview()) {
         m_store.setError(Texts::tr("Finish the current action before opening another project."));
         return;
     }
@@ -345,19 +347,46 @@ void LumoActions::openProject(const QUrl &file)
 
 void LumoActions::importFile(const QUrl &file)
 {
-    const GraphImport imported = GraphImport::fromFile(file);
+    const ExchangeImport imported = importExchangeFile(file);
     if (!imported.error.isEmpty()) {
         m_store.setError(imported.error);
         return;
     }
-    // A graph that breaks a rule, or a file name that makes no project name, fails in the
-    // creation; it is still a failed import and reads as one.
-    if (!m_store.createProject(imported.name, imported.graph)) {
-        const QString prefix = GraphImport::failurePrefix();
-        const std::optional<QString> &error = m_store.error();
-        if (error && !error->startsWith(prefix))
-            m_store.setError(prefix + *error);
+    const QString fileName = file.fileName();
+    if (imported.plans.size() > 1) {
+        m_ui.setImportReview(ImportReview{ImportReview::Step::choose, fileName, imported.plans, imported.notes});
+        return;
     }
+    importPlans(fileName, imported.plans, imported.notes);
+}
+
+void LumoActions::importChosen(const ImportReview &review, const QList<qsizetype> &chosen)
+{
+    m_ui.setImportReview(std::nullopt);
+    QList<ImportedPlan> plans;
+    for (const qsizetype index : chosen) {
+        if (index >= 0 && index < review.plans.size())
+            plans.append(review.plans[index]);
+    }
+    if (!plans.isEmpty())
+        importPlans(review.fileName, plans, review.notes);
+}
+
+void LumoActions::importPlans(const QString &fileName, const QList<ImportedPlan> &plans, const QStringList &notes)
+{
+    for (const ImportedPlan &plan : plans) {
+        // A graph that breaks a rule, or a file name that makes no project name, fails in the
+        // creation; it is still a failed import and reads as one.
+        if (!m_store.createProject(plan.name, plan.graph, plan.vertical)) {
+            const QString prefix = GraphImport::failurePrefix();
+            const std::optional<QString> &error = m_store.error();
+            if (error && !error->startsWith(prefix))
+                m_store.setError(prefix + *error);
+            return;
+        }
+    }
+    if (!notes.isEmpty())
+        m_ui.setImportReview(ImportReview{ImportReview::Step::report, fileName, plans, notes});
 }
 
 void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
@@ -369,9 +398,18 @@ void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
     }
 }
 
-QString LumoActions::exportFileName() const
+void LumoActions::exportProject(const Project &exported, ExchangeFormat format, const QUrl &file)
 {
-    return project().name + QStringLiteral(".json");
+    try {
+        exportProjectToFile(exported, format, QDateTime::currentDateTimeUtc(), file);
+    } catch (const UserError &failure) {
+        m_store.setError(failure.message());
+    }
+}
+
+QString LumoActions::exportFileName(ExchangeFormat format) const
+{
+    return project().name + u'.' + exchangeExtension(format);
 }
 
 // MARK: - List planning

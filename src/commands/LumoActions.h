@@ -63,12 +63,19 @@ public:
     // Project files from outside the folder listing. Failures go to the workspace's error.
     // Opens a project file (open panel, the system's requests to open a file).
     void openProject(const QUrl &file);
-    // Creates a project from a chosen JSON file, named after the file.
+    // Creates projects from a chosen file in any exchange format, detected by its shape: one
+    // named after the file (or its one Taskwarrior project), or, when the file holds several
+    // Taskwarrior projects, asks which to import. What was left out is reported afterwards.
     void importFile(const QUrl &file);
+    // Imports the chosen plans of a review that asked (indices into its plans), each as its own
+    // project, and closes the question.
+    void importChosen(const ImportReview &review, const QList<qsizetype> &chosen);
     // Writes the graph as a JSON document.
     void exportGraph(const Graph &graph, const QUrl &file);
+    // Writes the project in a format.
+    void exportProject(const Project &project, ExchangeFormat format, const QUrl &file);
     // The file name the export panel suggests for the current project.
-    QString exportFileName() const;
+    QString exportFileName(ExchangeFormat format = ExchangeFormat::corvane) const;
 
     // List planning.
     QList<TaskItem> manualRows() const;
@@ -78,6 +85,8 @@ public:
     bool quickAdd(const QString &text);
 
 private:
+    void importPlans(const QString &fileName, const QList<ImportedPlan> &plans, const QStringList &notes);
+
     // The project of the window: the current one, or the workspace's placeholder.
     const Project &project() const;
     bool selectedTaskExists() const;

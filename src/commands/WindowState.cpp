@@ -186,6 +186,11 @@ void WindowState::setDependencyRemoval(const std::optional<DependencyRemoval> &v
     assign(m_dependencyRemoval, value, Field::dependencyRemoval);
 }
 
+void WindowState::setImportReview(const std::optional<ImportReview> &value)
+{
+    assign(m_importReview, value, Field::importReview);
+}
+
 bool WindowState::confirmingDeletion() const
 {
     return deletingProject() || m_taskDeletion || m_dependencyRemoval;

@@ -3,6 +3,7 @@
 #include "commands/CommandSearch.h"
 #include "commands/Confirmations.h"
 #include "commands/Editor.h"
+#include "commands/ImportReview.h"
 #include "model/Presentation.h"
 
 #include <QObject>
@@ -58,6 +59,7 @@ public:
         deletionTarget = 1u << 16,
         taskDeletion = 1u << 17,
         dependencyRemoval = 1u << 18,
+        importReview = 1u << 19,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -123,6 +125,9 @@ public:
     const std::optional<DependencyRemoval> &dependencyRemoval() const { return m_dependencyRemoval; }
     void setDependencyRemoval(const std::optional<DependencyRemoval> &value);
 
+    const std::optional<ImportReview> &importReview() const { return m_importReview; }
+    void setImportReview(const std::optional<ImportReview> &value);
+
     bool deletingProject() const { return m_deletionTarget.has_value(); }
     bool confirmingDeletion() const;
     bool editingText() const;
@@ -181,6 +186,7 @@ private:
     std::optional<Project> m_deletionTarget;
     std::optional<TaskDeletion> m_taskDeletion;
     std::optional<DependencyRemoval> m_dependencyRemoval;
+    std::optional<ImportReview> m_importReview;
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "documents/JsonWriter.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -249,7 +250,10 @@ QString toQString(std::string_view utf8)
 {
     if (!utf8.empty() && isAscii(utf8))
         return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // A leading U+FEFF is part of the text: QString::fromUtf8 would drop it as a byte order mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 // The readers of single values run for every field of every task: their common case is kept

@@ -32,6 +32,13 @@ QString notAFolder()
     return Texts::tr("Choose a folder instead of a file or symbolic link.");
 }
 
+QString folderMissing(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return Texts::tr("The folder “%1” can’t be found. It may have been moved, renamed or deleted.")
+        .arg(name.isEmpty() ? path : name);
+}
+
 QString notAProjectFile()
 {
     return Texts::tr("Choose a regular .corvane file. Symbolic links aren’t supported.");
@@ -287,7 +294,12 @@ void ProjectFiles::requireFolder(const QUrl &folder)
 {
     reportingSystemErrors([&] {
         const std::optional<QString> path = localPath(folder);
-        if (!path || FileSystem::statNoFollow(*path).kind != FileKind::directory)
+        if (!path)
+            throw FileError(notAFolder());
+        const std::optional<FileStatus> status = FileSystem::statNoFollowIfExists(*path);
+        if (!status)
+            throw FileError(folderMissing(*path));
+        if (status->kind != FileKind::directory)
             throw FileError(notAFolder());
     });
 }
@@ -299,7 +311,13 @@ void ProjectFiles::requireFile(const QUrl &file)
         if (!path)
             throw FileError(notAProjectFile());
         requireFolder(QUrl::fromLocalFile(FileSystem::parentOf(*path)));
-        if (!isProjectFileName(nameOf(*path)) || FileSystem::statNoFollow(*path).kind != FileKind::regular)
+        if (!isProjectFileName(nameOf(*path)))
+            throw FileError(notAProjectFile());
+        const std::optional<FileStatus> status = FileSystem::statNoFollowIfExists(*path);
+        if (!status)
+            throw FileError(
+                Texts::tr("“%1” can’t be found. It may have been moved, renamed or deleted.").arg(nameOf(*path)));
+        if (status->kind != FileKind::regular)
             throw FileError(notAProjectFile());
     });
 }

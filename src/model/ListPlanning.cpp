@@ -1,5 +1,6 @@
 #include "model/Prefetch.h"
 #include "model/Presentation.h"
+#include "model/Ranking.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +85,8 @@ private:
 
 QList<TaskItem> TaskPresentation::listTasks(TaskListOrder order) const
 {
+    if (order == TaskListOrder::impact)
+        return impactRows(*this, rankByImpact(m_graph, m_progressEnabled));
     if (order != TaskListOrder::dependencies)
         return tasks(Mode::list);
 

@@ -97,6 +97,8 @@ QString text(TaskListOrder order)
         return QStringLiteral("By Status");
     case TaskListOrder::dependencies:
         return QStringLiteral("By Dependencies");
+    case TaskListOrder::impact:
+        return QStringLiteral("By Impact");
     }
     return {};
 }
@@ -110,6 +112,8 @@ QString title(TaskListOrder order)
         return Texts::tr("By Status");
     case TaskListOrder::dependencies:
         return Texts::tr("By Dependencies");
+    case TaskListOrder::impact:
+        return Texts::tr("By Impact");
     }
     return {};
 }

@@ -26,9 +26,9 @@ QString text(Mode mode);
 QString title(Mode mode);
 std::optional<Mode> modeFromText(QStringView text);
 
-enum class TaskListOrder { manual, status, dependencies };
-inline constexpr std::array<TaskListOrder, 3> allTaskListOrders{TaskListOrder::manual, TaskListOrder::status,
-                                                                TaskListOrder::dependencies};
+enum class TaskListOrder { manual, status, dependencies, impact };
+inline constexpr std::array<TaskListOrder, 4> allTaskListOrders{TaskListOrder::manual, TaskListOrder::status,
+                                                                TaskListOrder::dependencies, TaskListOrder::impact};
 QString text(TaskListOrder order);
 QString title(TaskListOrder order);
 std::optional<TaskListOrder> taskListOrderFromText(QStringView text);

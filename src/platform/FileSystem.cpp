@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -264,6 +265,13 @@ std::optional<FileStatus> statNoFollowIfExists(const QString &path)
     return statusOf(info);
 }
 
+QString decodeFileName(QByteArrayView name)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder(name);
+}
+
 QList<FolderEntry> listFolder(const QString &folder)
 {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -289,7 +297,7 @@ QList<FolderEntry> listFolder(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        FolderEntry item{QFile::decodeName(name), std::nullopt, true};
+        FolderEntry item{decodeFileName(name), std::nullopt, true};
         item.nameIsExact = QFile::encodeName(item.name) == QByteArrayView(name);
         switch (entry->d_type) {
         case DT_REG:

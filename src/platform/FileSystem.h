@@ -69,6 +69,10 @@ FileStatus statNoFollow(const QString &path);
 // The same, or nothing when no item has that name.
 std::optional<FileStatus> statNoFollowIfExists(const QString &path);
 
+// A file name from the system as text, exactly: a leading U+FEFF is a character here, not a byte
+// order mark (QFile::decodeName drops it, and the name would then reach no file).
+QString decodeFileName(QByteArrayView name);
+
 // The folder's direct entries, hidden ones included, without "." and "..". A link in place of
 // the folder is refused.
 QList<FolderEntry> listFolder(const QString &folder);

@@ -1,5 +1,7 @@
 #include "platform/FolderBookmark.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -70,7 +72,7 @@ std::optional<FolderBookmark::Resolved> FolderBookmark::resolve(const QByteArray
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        const QString candidate = parent + u'/' + QFile::decodeName(name);
+        const QString candidate = parent + u'/' + FileSystem::decodeFileName(name);
         if (folderIdentity(candidate) == identity) {
             found = Resolved{QDir::cleanPath(candidate), true};
             break;

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -35,21 +36,59 @@ void closeAll(const int (&fds)[2])
     }
 }
 
-// The user's own folder for lock files: mode 0700, owned by the user, not a link.
-QByteArray lockFolder()
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::FolderLock)
+};
+
+QString nameOf(const QString &path)
 {
-    // Looked up once: Qt warns on every lookup where the session has no runtime folder.
-    static const QByteArray base = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (base.isEmpty())
-        throw SystemError(ENOENT);
-    const QByteArray folder = base + "/corvane-locks";
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        throw SystemError(errno);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return name.isEmpty() ? path : name;
+}
+
+// Whether the item at the path is a folder of the user's own that nobody else can enter.
+bool isPrivateFolder(const QByteArray &path)
+{
     struct stat info;
-    if (::lstat(folder.constData(), &info) != 0)
-        throw SystemError(errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        throw SystemError(EACCES);
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// Where the lock folder goes: the session's runtime folder when it is the user's own, as the
+// session must make it; otherwise the user's cache folder. Never a fixed name in a shared folder
+// such as /tmp, which any other local user could take first.
+QByteArray lockFolderBase()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivateFolder(runtime))
+        return runtime;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !cache.startsWith(u'/'))
+        throw SystemError(ENOENT,
+                          Texts::tr("Corvane can’t find your cache folder to keep its lock files in. Check that "
+                                    "your home folder is set and try again."));
+    if (!QDir().mkpath(cache))
+        throw SystemError(EACCES, Texts::tr("Corvane can’t create the folder “%1” to keep its lock files in. Check "
+                                            "that you can write to your home folder.")
+                                      .arg(cache));
+    return QFile::encodeName(cache);
+}
+
+// The user's own folder for lock files: mode 0700, owned by the user, not a link.
+QByteArray privateLockFolder()
+{
+    const QByteArray folder = lockFolderBase() + "/corvane-locks";
+    const QString shown = QFile::decodeName(folder);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        const int code = errno;
+        throw SystemError(code,
+                          Texts::tr("Corvane can’t create its lock folder “%1”: %2").arg(shown, qt_error_string(code)));
+    }
+    if (!isPrivateFolder(folder))
+        throw SystemError(EACCES, Texts::tr("Corvane can’t keep its lock files in “%1”: the folder belongs to another "
+                                            "user or others can open it. Remove it and try again.")
+                                      .arg(shown));
     return folder;
 }
 
@@ -58,8 +97,14 @@ OpenFolder openFolder(const QString &path)
     OpenFolder folder;
     folder.path = path;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError(errno);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            throw SystemError(code, Texts::tr("The folder “%1” can’t be found. It may have been moved, renamed or "
+                                              "deleted.")
+                                        .arg(nameOf(path)));
+        throw SystemError(code);
+    }
     struct stat info;
     const int statResult = ::fstat(fd, &info);
     const int statError = errno;
@@ -69,7 +114,7 @@ OpenFolder openFolder(const QString &path)
     folder.device = info.st_dev;
     folder.inode = info.st_ino;
 
-    const QByteArray name = lockFolder() + '/' + QByteArray::number(quint64(info.st_dev), 16) + '-' +
+    const QByteArray name = privateLockFolder() + '/' + QByteArray::number(quint64(info.st_dev), 16) + '-' +
                             QByteArray::number(quint64(info.st_ino), 16) + ".lock";
     folder.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (folder.fd < 0)
@@ -79,14 +124,9 @@ OpenFolder openFolder(const QString &path)
 
 [[noreturn]] void failBusy(const QString &path)
 {
-    QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    if (name.isEmpty())
-        name = path;
-    throw SystemError(EWOULDBLOCK,
-                      QCoreApplication::translate("corvane::FolderLock",
-                                                  "The folder “%1” is in use by another program. Try again in a "
-                                                  "moment.")
-                          .arg(name));
+    throw SystemError(
+        EWOULDBLOCK,
+        Texts::tr("The folder “%1” is in use by another program. Try again in a moment.").arg(nameOf(path)));
 }
 
 // Polls a non-blocking lock until it is granted or the deadline passes.
@@ -146,6 +186,11 @@ FolderLock::FolderLock(const QString &first, const QString &second, std::chrono:
         closeAll(m_fds);
         throw;
     }
+}
+
+QString FolderLock::lockFolder()
+{
+    return QFile::decodeName(privateLockFolder());
 }
 
 FolderLock::~FolderLock()

@@ -12,9 +12,10 @@ namespace corvane {
 // even in the same process, waits for the first.
 //
 // The lock is taken on a file only the user can open, named after the folder's identity (device
-// and inode) in the user's runtime folder: anyone who can read the project folder could lock the
-// folder itself and so block every save, and a lock file beside the projects would show up to
-// other tools.
+// and inode) in a folder of the user's own: "corvane-locks" in the session's runtime folder, or in
+// the user's cache folder where the session has none (never a fixed name in /tmp, which another
+// user could create first). Anyone who can read the project folder could lock the folder itself
+// and so block every save, and a lock file beside the projects would show up to other tools.
 //
 // Waiting is bounded; past the timeout the constructor throws SystemError with a message for the
 // user and nothing is held. A filesystem that cannot lock folders at all is used unlocked.
@@ -28,6 +29,10 @@ public:
     // twice is locked once.
     FolderLock(const QString &first, const QString &second, std::chrono::milliseconds timeout = defaultTimeout);
     ~FolderLock();
+
+    // The folder the lock files go in, made if missing; throws SystemError, naming the folder,
+    // when it is not the user's own or others can open it.
+    static QString lockFolder();
 
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;

@@ -88,7 +88,7 @@ public:
                              const std::function<FolderChange(const QUrl &)> &decide);
 
     // Project operations.
-    bool createProject(const QString &name, const Graph &graph);
+    bool createProject(const QString &name, const Graph &graph, bool vertical = false);
     bool renameProject(const QUuid &id, const QString &name);
     void deleteProject(const QUuid &id);
 

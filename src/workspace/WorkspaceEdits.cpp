@@ -265,9 +265,9 @@ std::optional<TaskID> Workspace::createTask(const QString &title, const QString 
 
 // MARK: - Project operations
 
-bool Workspace::createProject(const QString &name, const Graph &graph)
+bool Workspace::createProject(const QString &name, const Graph &graph, bool vertical)
 {
-    Project project{QUuid::createUuid(), name, graph, false};
+    Project project{QUuid::createUuid(), name, graph, vertical};
     const QUuid id = project.id;
     return commit(tr("Create Project"), std::nullopt, std::move(project), id);
 }

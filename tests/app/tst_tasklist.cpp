@@ -246,10 +246,11 @@ private Q_SLOTS:
         QComboBox *picker = f.views->bar()->orderPicker();
         QCOMPARE(picker->accessibleName(), QStringLiteral("List Order"));
         QCOMPARE(picker->toolTip(), QStringLiteral("List Order"));
-        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->count(), 4);
         QCOMPARE(picker->itemText(0), QStringLiteral("Manual"));
         QCOMPARE(picker->itemText(1), QStringLiteral("By Status"));
         QCOMPARE(picker->itemText(2), QStringLiteral("By Dependencies"));
+        QCOMPARE(picker->itemText(3), QStringLiteral("By Impact"));
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Down);
         QCOMPARE(f.ui.listOrder(), TaskListOrder::status);
@@ -455,9 +456,18 @@ private Q_SLOTS:
         QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Connect Appliances"));
     }
 
+    void toggle_reportsEveryRowWhoseTextChanged_data()
+    {
+        QTest::addColumn<TaskListOrder>("order");
+        QTest::newRow("manual") << TaskListOrder::manual;
+        QTest::newRow("dependencies") << TaskListOrder::dependencies;
+    }
+
     void toggle_reportsEveryRowWhoseTextChanged()
     {
+        QFETCH(TaskListOrder, order);
         ListFixture f;
+        f.ui.setListOrder(order);
         Graph graph;
         graph.add(QStringLiteral("First"));
         graph.add(QStringLiteral("Second"));
@@ -466,13 +476,14 @@ private Q_SLOTS:
         QVERIFY(f.store.createProject(QStringLiteral("Three"), graph));
         f.build();
         const QList<TaskListRow> before = f.model()->rows();
-        QCOMPARE(before[2].waitingFor, QStringLiteral("Waiting for: First"));
+        QCOMPARE(f.model()->order(), order);
+        QCOMPARE(before[f.model()->rowOf(3)].waitingFor, QStringLiteral("Waiting for: First"));
         QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
         QSignalSpy reset(f.model(), &QAbstractItemModel::modelReset);
 
         f.store.toggle(1);
         const QList<TaskListRow> after = f.model()->rows();
-        QCOMPARE(after[2].waitingFor, QString());
+        QCOMPARE(after[f.model()->rowOf(3)].waitingFor, QString());
         QCOMPARE(reset.count(), 0);
         for (int row = 0; row < after.size(); ++row) {
             if (after[row] == before[row])

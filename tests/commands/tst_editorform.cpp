@@ -118,6 +118,56 @@ private Q_SLOTS:
         QVERIFY(!f.ui.editor());
     }
 
+    void saveAfterAFailedSave_clearsTheOldMessage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("new task") << int(Editor::Kind::newTask);
+        QTest::newRow("rename") << int(Editor::Kind::rename);
+        QTest::newRow("new project") << int(Editor::Kind::newProject);
+    }
+
+    // The sheet closes on success; a message left from the failed try would pop up as an alert.
+    void saveAfterAFailedSave_clearsTheOldMessage()
+    {
+        QFETCH(int, kind);
+        CommandsFixture f;
+        const Project sample = f.project();
+        const QString path = f.store.fileURL().toLocalFile();
+        const QByteArray bytes = readBytes(path);
+        const QString folder = f.store.folder().toLocalFile();
+        const QString aside = folder + QStringLiteral(" (aside)");
+        switch (Editor::Kind(kind)) {
+        case Editor::Kind::newTask:
+            f.ui.setEditor(Editor::newTask(std::nullopt, std::nullopt));
+            break;
+        case Editor::Kind::rename:
+            f.ui.setEditor(Editor::rename(sample));
+            break;
+        case Editor::Kind::newProject:
+            f.ui.setEditor(Editor::newProject());
+            break;
+        }
+        // The first try fails: the project file was rewritten, or the folder moved away.
+        Project theirs = sample;
+        theirs.graph.tasks[0].title = QStringLiteral("Theirs");
+        if (Editor::Kind(kind) == Editor::Kind::newProject)
+            QVERIFY(QDir().rename(folder, aside));
+        else
+            writeBytes(path, ProjectFiles::encode(theirs));
+        EditorForm form(*f.ui.editor(), f.store, f.ui);
+        form.name = QStringLiteral("Second Try");
+        QVERIFY(!form.save());
+        QVERIFY(f.store.error());
+
+        if (Editor::Kind(kind) == Editor::Kind::newProject)
+            QVERIFY(QDir().rename(aside, folder));
+        else
+            writeBytes(path, bytes);
+        QVERIFY(form.save());
+        QCOMPARE(f.store.error(), std::optional<QString>());
+        QVERIFY(!f.ui.editor());
+    }
+
     void linkedTask_withoutRoom_showsTheMessageInTheSheet()
     {
         CommandsFixture f;

@@ -106,6 +106,13 @@ private Q_SLOTS:
         const Frames cone{{1, card(0, 0)}, {2, card(300, 0)}, {3, card(100, 120)}};
         QTest::newRow("cone before score")
             << cone << int(Qt::Key_Right) << none << false << std::optional<TaskID>(1) << select(2);
+        // A card exactly on the 45° line is inside the cone: it beats a nearer one just outside.
+        const Frames diagonal{{1, card(0, 0)}, {2, card(200, 200)}, {3, card(100, 101)}};
+        QTest::newRow("45 degrees is inside the cone")
+            << diagonal << int(Qt::Key_Right) << none << false << std::optional<TaskID>(1) << select(2);
+        const Frames downwards{{1, card(0, 0)}, {2, card(200, 200)}, {3, card(101, 100)}};
+        QTest::newRow("45 degrees is inside the cone, downwards")
+            << downwards << int(Qt::Key_Down) << none << false << std::optional<TaskID>(1) << select(2);
         // Inside the cone the lateral offset weighs four times: (250, 0) beats (200, 100).
         const Frames score{{1, card(0, 0)}, {2, card(200, 100)}, {3, card(250, 0)}};
         QTest::newRow("smallest score") << score << int(Qt::Key_Right) << none << false << std::optional<TaskID>(1)

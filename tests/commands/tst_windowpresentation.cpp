@@ -55,6 +55,42 @@ private Q_SLOTS:
         QCOMPARE(lastChange(spy).graph->changedTasks, QList<TaskID>{first});
     }
 
+    // Both ends of a link that comes or goes are redrawn: the dependent's status follows the link.
+    void linkAddedOrRemoved_affectsBothEnds_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("added") << true;
+        QTest::newRow("removed") << false;
+    }
+
+    void linkAddedOrRemoved_affectsBothEnds()
+    {
+        QFETCH(bool, adding);
+        CommandsFixture f;
+        QVERIFY(f.store.createProject(QStringLiteral("Pair"), {}));
+        QVERIFY(f.store.modify(QStringLiteral("Add Task"), [](Graph &graph) {
+            graph.add(QStringLiteral("First"));
+            graph.add(QStringLiteral("Second"));
+        }));
+        const TaskID first = f.project().graph.tasks[0].id;
+        const TaskID second = f.project().graph.tasks[1].id;
+        if (!adding)
+            f.store.connect(first, second);
+        WindowPresentation presentation(f.store, f.ui);
+        QSignalSpy spy(&presentation, &WindowPresentation::changed);
+
+        if (adding)
+            f.store.connect(first, second);
+        else
+            f.store.disconnect({first, second});
+
+        QCOMPARE(spy.size(), 1);
+        const PresentationChange change = lastChange(spy);
+        QCOMPARE(change.affectedTasks(f.project().graph), (QSet<TaskID>{first, second}));
+        QCOMPARE(presentation.current().status(*f.project().graph.task(second)),
+                 adding ? TaskStatus::blocked : TaskStatus::ready);
+    }
+
     void unrelatedChanges_doNotRebuild()
     {
         CommandsFixture f;

@@ -332,6 +332,12 @@ private Q_SLOTS:
         Project named = gardenProject();
         named.name = QStringLiteral(" Ünïcödé “name” 🌱 ");
         QTest::newRow("project name with spaces and emoji") << named;
+        // U+FEFF at the start of a text is a character, not a byte order mark to drop.
+        TaskItem invisible = task(3, QStringLiteral("\uFEFF\uFEFFTitle"));
+        invisible.note = QStringLiteral("\uFEFF");
+        Project withMarks = withTask(invisible);
+        withMarks.name = QStringLiteral("\uFEFFPlan");
+        QTest::newRow("leading zero width no-break spaces kept") << withMarks;
     }
     void encode_thenDecode_roundTrips()
     {

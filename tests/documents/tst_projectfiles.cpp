@@ -29,6 +29,16 @@ const QString fileRefused = QStringLiteral("Choose a regular .corvane file. Symb
 const QString nameTaken = QStringLiteral("A file with this name already exists.");
 const QString projectChanged = QStringLiteral("The project has changed since it was opened.");
 
+QString folderMissing(const QString &name)
+{
+    return QStringLiteral("The folder “%1” can’t be found. It may have been moved, renamed or deleted.").arg(name);
+}
+
+QString fileMissing(const QString &name)
+{
+    return QStringLiteral("“%1” can’t be found. It may have been moved, renamed or deleted.").arg(name);
+}
+
 QString fileChanged(const QString &name)
 {
     return QStringLiteral("“%1” has changed. Reload the project and try again.").arg(name);
@@ -172,6 +182,8 @@ private slots:
     void operations_refuseLinks();
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent_data();
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent();
+    void edit_afterFolderOrFileVanished_namesWhatIsMissing_data();
+    void edit_afterFolderOrFileVanished_namesWhatIsMissing();
     void update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused();
     void update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves();
     void update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing();
@@ -321,7 +333,7 @@ void TestProjectFiles::requireFolder_data()
     QTest::newRow("file") << QStringLiteral("file") << folderRefused;
     QTest::newRow("link to folder") << QStringLiteral("link") << folderRefused;
     QTest::newRow("link to folder with trailing slash") << QStringLiteral("link/") << folderRefused;
-    QTest::newRow("missing") << QStringLiteral("missing") << qt_error_string(ENOENT);
+    QTest::newRow("missing") << QStringLiteral("missing") << folderMissing(QStringLiteral("missing"));
     QTest::newRow("web address") << QStringLiteral("https://example.com/folder") << folderRefused;
 }
 
@@ -348,8 +360,10 @@ void TestProjectFiles::requireFile_data()
     QTest::newRow("link to project file") << QStringLiteral("folder/Link.corvane") << fileRefused;
     QTest::newRow("file in linked folder") << QStringLiteral("link/Plan.corvane") << folderRefused;
     QTest::newRow("file in a file") << QStringLiteral("folder/Plan.json/Plan.corvane") << folderRefused;
-    QTest::newRow("missing") << QStringLiteral("folder/Missing.corvane") << qt_error_string(ENOENT);
-    QTest::newRow("missing folder") << QStringLiteral("nowhere/Plan.corvane") << qt_error_string(ENOENT);
+    QTest::newRow("missing") << QStringLiteral("folder/Missing.corvane")
+                             << fileMissing(QStringLiteral("Missing.corvane"));
+    QTest::newRow("missing folder") << QStringLiteral("nowhere/Plan.corvane")
+                                    << folderMissing(QStringLiteral("nowhere"));
 }
 
 void TestProjectFiles::requireFile()
@@ -549,7 +563,7 @@ void TestProjectFiles::scan_ofNoRealFolder_fails_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("link to folder") << QStringLiteral("link") << folderRefused;
     QTest::newRow("project file") << QStringLiteral("folder/Plan.corvane") << folderRefused;
-    QTest::newRow("missing") << QStringLiteral("missing") << qt_error_string(ENOENT);
+    QTest::newRow("missing") << QStringLiteral("missing") << folderMissing(QStringLiteral("missing"));
 }
 
 void TestProjectFiles::scan_ofNoRealFolder_fails()
@@ -788,6 +802,53 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
              }),
              message);
     QCOMPARE(contentOf(url.toLocalFile()), theirs);
+    QCOMPARE(entriesOf(destination), QStringList());
+}
+
+void TestProjectFiles::edit_afterFolderOrFileVanished_namesWhatIsMissing_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::addColumn<QString>("message");
+    const QString folder = folderMissing(QStringLiteral("Projects"));
+    const QString file = fileMissing(QStringLiteral("Plan.corvane"));
+    QTest::newRow("update, folder gone") << Operation::update << true << folder;
+    QTest::newRow("trash, folder gone") << Operation::trash << true << folder;
+    QTest::newRow("move, folder gone") << Operation::move << true << folder;
+    QTest::newRow("update, file gone") << Operation::update << false << file;
+    QTest::newRow("trash, file gone") << Operation::trash << false << file;
+    QTest::newRow("move, file gone") << Operation::move << false << file;
+}
+
+void TestProjectFiles::edit_afterFolderOrFileVanished_namesWhatIsMissing()
+{
+    QFETCH(Operation, operation);
+    QFETCH(bool, wholeFolder);
+    QFETCH(QString, message);
+    const QString folder = newFolder();
+    const QString destination = newFolder(QStringLiteral("Destination"));
+    const Project loaded = makeProject(QStringLiteral("Plan"));
+    const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
+    const FileFingerprint fingerprint = FileFingerprint::of(contentOf(url.toLocalFile()));
+    if (wholeFolder)
+        QVERIFY(QDir(folder).removeRecursively());
+    else
+        QVERIFY(QFile::remove(url.toLocalFile()));
+
+    QCOMPARE(messageOf([&] {
+                 switch (operation) {
+                 case Operation::update:
+                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded, fingerprint);
+                     break;
+                 case Operation::trash:
+                     ProjectFiles::trash(url, loaded, fingerprint);
+                     break;
+                 case Operation::move:
+                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), fingerprint);
+                     break;
+                 }
+             }),
+             message);
     QCOMPARE(entriesOf(destination), QStringList());
 }
 

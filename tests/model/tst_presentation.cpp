@@ -510,6 +510,7 @@ void PresentationTest::taskListOrder_textsAndTitles_data()
     QTest::newRow("manual") << TaskListOrder::manual << QStringLiteral("Manual") << 0;
     QTest::newRow("status") << TaskListOrder::status << QStringLiteral("By Status") << 1;
     QTest::newRow("dependencies") << TaskListOrder::dependencies << QStringLiteral("By Dependencies") << 2;
+    QTest::newRow("impact") << TaskListOrder::impact << QStringLiteral("By Impact") << 3;
 }
 
 void PresentationTest::taskListOrder_textsAndTitles()
@@ -528,8 +529,9 @@ void PresentationTest::fromText_unknownText_givesNothing_data()
 {
     QTest::addColumn<QString>("text");
 
-    for (const char *text : {"", "ready", "READY", " Ready", "Ready ", "InProgress", "In progress", "list", "map ",
-                             "Manual\n", "By status", "Dependencies", "Status", "blocked", "List View"}) {
+    for (const char *text :
+         {"", "ready", "READY", " Ready", "Ready ", "InProgress", "In progress", "list", "map ", "Manual\n",
+          "By status", "Dependencies", "By impact", "Impact", "Status", "blocked", "List View"}) {
         QTest::addRow("\"%s\"", QByteArray(text).replace('\n', "\\n").constData()) << QString::fromUtf8(text);
     }
 }

@@ -212,6 +212,57 @@ private Q_SLOTS:
         QCOMPARE(fileName(workspace.fileURL()), QStringLiteral("Kitchen Renovation 2.corvane"));
     }
 
+    // A name that begins or ends with an invisible or unusual character is created, found again
+    // by the next scan under the file it was given, opened and saved.
+    void projectWithOddEdgesInItsName_survivesRefreshOpenAndEdit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("storedName"); // what the file can hold
+        QTest::newRow("byte order mark first") << QStringLiteral("\uFEFFPlan") << QStringLiteral("\uFEFFPlan");
+        QTest::newRow("byte order mark last") << QStringLiteral("Plan\uFEFF") << QStringLiteral("Plan\uFEFF");
+        QTest::newRow("only a byte order mark") << QStringLiteral("\uFEFF") << QStringLiteral("\uFEFF");
+        QTest::newRow("zero width space first") << QStringLiteral("\u200BPlan") << QStringLiteral("\u200BPlan");
+        QTest::newRow("zero width space last") << QStringLiteral("Plan\u200B") << QStringLiteral("Plan\u200B");
+        QTest::newRow("no-break spaces around")
+            << QStringLiteral("\u00A0Plan\u00A0") << QStringLiteral("\u00A0Plan\u00A0");
+        QTest::newRow("combining mark first") << QStringLiteral("\u0301Plan") << QStringLiteral("\u0301Plan");
+        QTest::newRow("combining mark last") << QStringLiteral("Plane\u0301") << QStringLiteral("Plane\u0301");
+        QTest::newRow("decomposed letter only") << QStringLiteral("e\u0301") << QStringLiteral("e\u0301");
+        // What a file name that is not UTF-8 becomes when an import names a project after it.
+        QTest::newRow("surrogate bytes from a file name")
+            << QFile::decodeName("\xED\xA0\x80Plan") << QFile::decodeName("\xED\xA0\x80Plan");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("Plan")
+                                        << QStringLiteral("\uFFFDPlan");
+    }
+
+    void projectWithOddEdgesInItsName_survivesRefreshOpenAndEdit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, storedName);
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QVERIFY(workspace.createProject(name, Graph::demo()));
+        const QUuid id = *workspace.library().selected;
+        const QUrl url = workspace.fileURL();
+        QCOMPARE(fileName(url), ProjectFiles::filename(name) + QStringLiteral(".corvane"));
+
+        workspace.refresh();
+        QCOMPARE(workspace.issues().join(u'\n'), QString());
+        QCOMPARE(workspace.library().projects.size(), 2);
+        QCOMPARE(workspace.fileURL(id), url);
+        QCOMPARE(workspace.library().current()->name, storedName);
+
+        workspace.selectProject(workspace.library().projects[0].id);
+        workspace.open(url);
+        QCOMPARE(workspace.library().selected, id);
+        QVERIFY(workspace.renameProject(id, QStringLiteral("Renamed")));
+        QCOMPARE(workspace.error(), std::optional<QString>());
+        workspace.refresh();
+        QCOMPARE(workspace.issues(), QStringList());
+        QCOMPARE(workspace.library().current()->name, QStringLiteral("Renamed"));
+        QCOMPARE(workspace.fileURL(), url);
+    }
+
     void createProject_withAnInvalidGraph_reportsTheGraphError()
     {
         Sandbox sandbox;
@@ -519,6 +570,90 @@ private Q_SLOTS:
         draft = {sample.id, sampleURL, 99, InspectorDraft::Field::note, QString(), QStringLiteral("x")};
         workspace.saveInspector(draft);
         QCOMPARE(stack.count(), steps);
+        QVERIFY(!workspace.error());
+    }
+
+    // What a draft does to the task it was typed for, given what that task holds by now.
+    void inspectorDraft_apply_data()
+    {
+        using namespace Qt::StringLiterals;
+        using Value = std::optional<QString>;
+        QTest::addColumn<bool>("isNote");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Value>("stored"); // the field's value when the draft is applied
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<Value>("after");
+        const Value none;
+        QTest::newRow("note typed") << true << QString() << u"Call"_s << none << true << Value(u"Call"_s);
+        QTest::newRow("note keeps spaces") << true << u"a"_s << u" a "_s << Value(u"a"_s) << true << Value(u" a "_s);
+        QTest::newRow("note cleared") << true << u"Old"_s << QString() << Value(u"Old"_s) << true << none;
+        QTest::newRow("note changed elsewhere")
+            << true << u"Old"_s << u"Mine"_s << Value(u"Theirs"_s) << false << Value(u"Theirs"_s);
+        QTest::newRow("note removed elsewhere") << true << u"Old"_s << u"Mine"_s << none << false << none;
+        QTest::newRow("note added elsewhere")
+            << true << QString() << u"Mine"_s << Value(u"Theirs"_s) << false << Value(u"Theirs"_s);
+        QTest::newRow("note as it was") << true << u"Old"_s << u"Old"_s << Value(u"Old"_s) << false << Value(u"Old"_s);
+        QTest::newRow("title typed") << false << u"Plan"_s << u"  Paint  "_s << Value(u"Plan"_s) << true
+                                     << Value(u"Paint"_s);
+        QTest::newRow("title changed elsewhere")
+            << false << u"Plan"_s << u"Mine"_s << Value(u"Theirs"_s) << false << Value(u"Theirs"_s);
+        QTest::newRow("title only spaced")
+            << false << u"Plan"_s << u"  Plan\n"_s << Value(u"Plan"_s) << false << Value(u"Plan"_s);
+        QTest::newRow("title erased") << false << u"Plan"_s << u" \t"_s << Value(u"Plan"_s) << false
+                                      << Value(u"Plan"_s);
+    }
+
+    void inspectorDraft_apply()
+    {
+        QFETCH(bool, isNote);
+        QFETCH(QString, original);
+        QFETCH(QString, text);
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(bool, changes);
+        QFETCH(std::optional<QString>, after);
+        TaskItem task{7, QStringLiteral("Title"), 28, 28, false, QStringLiteral("#6366f1"), {}, {}};
+        if (isNote)
+            task.note = stored;
+        else
+            task.title = *stored;
+        const InspectorDraft draft{QUuid::createUuid(),
+                                   QUrl::fromLocalFile(QStringLiteral("/p/Plan.corvane")),
+                                   7,
+                                   isNote ? InspectorDraft::Field::note : InspectorDraft::Field::title,
+                                   original,
+                                   text};
+
+        // Another task holding the same texts is never touched.
+        TaskItem other = task;
+        other.id = 8;
+        const TaskItem untouched = other;
+        QVERIFY(!draft.apply(other));
+        QCOMPARE(other, untouched);
+
+        TaskItem expected = task;
+        if (isNote)
+            expected.note = after;
+        else
+            expected.title = *after;
+        QCOMPARE(draft.apply(task), changes);
+        QCOMPARE(task, expected);
+    }
+
+    // A title changed only by spaces around it stores nothing and records no step.
+    void saveInspector_ofATitleOnlySpaced_recordsNothing()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        QUndoStack stack;
+        workspace.setUndo(&stack);
+        const Project sample = *workspace.library().current();
+        const QByteArray bytes = readBytes(workspace.fileURL().toLocalFile());
+        workspace.saveInspector({sample.id, workspace.fileURL(), 3, InspectorDraft::Field::title,
+                                 QStringLiteral("Remove Old Cabinets"), QStringLiteral(" Remove Old Cabinets  ")});
+        QCOMPARE(stack.count(), 0);
+        QCOMPARE(*workspace.library().current(), sample);
+        QCOMPARE(readBytes(workspace.fileURL().toLocalFile()), bytes);
         QVERIFY(!workspace.error());
     }
 

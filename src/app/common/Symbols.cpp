@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace corvane {
 
 namespace {
@@ -264,6 +266,36 @@ QIcon icon(QStringView name, const QPalette &palette)
 
 } // namespace Symbols
 
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](float value) {
+        return value <= 0.04045f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// A dark palette's highlight is deep enough for white text on a selection, and so too dark for
+// text, outlines and symbols in the accent colour on the window: those take it lifted toward the
+// text colour until it reads at 4.5:1.
+QColor readableAccent(const QPalette &palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor text = palette.color(QPalette::WindowText);
+    const double window = luminance(palette.color(QPalette::Window));
+    QColor accent = highlight;
+    for (int step = 1; step <= 20 && (luminance(accent) + 0.05) / (window + 0.05) < 4.5; ++step) {
+        const float amount = float(step) / 20;
+        accent = QColor::fromRgbF(highlight.redF() + (text.redF() - highlight.redF()) * amount,
+                                  highlight.greenF() + (text.greenF() - highlight.greenF()) * amount,
+                                  highlight.blueF() + (text.blueF() - highlight.blueF()) * amount);
+    }
+    return accent;
+}
+
+} // namespace
+
 bool isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
@@ -296,7 +328,7 @@ QColor namedColor(NamedColor color, const QPalette &palette)
         return text;
     }
     case NamedColor::accent:
-        return palette.color(QPalette::Highlight);
+        return dark ? readableAccent(palette) : palette.color(QPalette::Highlight);
     }
     return {};
 }

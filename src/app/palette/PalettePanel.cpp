@@ -391,6 +391,9 @@ void PalettePanel::applyColors()
             ->setObjectName(QStringLiteral("palette.searchIcon"));
     else
         actions.first()->setIcon(searchIcon);
+    // The style's own clear symbol is drawn dark whatever the palette; ours follows it.
+    if (auto *clearText = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clearText->setIcon(Symbols::icon(u"xmark.circle", namedColor(NamedColor::secondary, palette())));
     update();
 }
 

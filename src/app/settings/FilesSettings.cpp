@@ -45,8 +45,9 @@ CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnviro
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(buildGeneral(), Symbols::icon(u"gearshape", palette()), tr("General"));
-    m_tabs->addTab(buildFiles(), Symbols::icon(u"folder", palette()), tr("Files"));
+    m_tabs->addTab(buildGeneral(), tr("General"));
+    m_tabs->addTab(buildFiles(), tr("Files"));
+    applyColors();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
@@ -174,12 +175,10 @@ QWidget *CorvaneSettings::buildFiles()
     m_failedRow = new QWidget(section);
     auto *failedLayout = new QHBoxLayout(m_failedRow);
     failedLayout->setContentsMargins(0, 0, 0, 0);
-    auto *warning = new QLabel(m_failedRow);
-    warning->setPixmap(Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette()))
-                           .pixmap(QSize(16, 16), devicePixelRatioF()));
+    m_failedSymbol = new QLabel(m_failedRow);
     m_failed = new QLabel(tr("Couldn’t open the project folder."), m_failedRow);
     m_failed->setObjectName(QStringLiteral("folderFailedLabel"));
-    failedLayout->addWidget(warning);
+    failedLayout->addWidget(m_failedSymbol);
     failedLayout->addWidget(m_failed, 1);
     form->addRow(m_failedRow);
     m_folderLabel = new QLabel(tr("Folder"), section);
@@ -212,20 +211,35 @@ QWidget *CorvaneSettings::buildFiles()
     form->addRow(buttons);
     layout->addWidget(section);
 
-    auto *explanation = new QLabel(
+    m_explanation = new QLabel(
         tr("When you change folders, you can move your projects or leave them in their current location."), page);
-    explanation->setWordWrap(true);
-    QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
-    explanation->setPalette(secondary);
-    layout->addWidget(explanation);
+    m_explanation->setWordWrap(true);
+    layout->addWidget(m_explanation);
     layout->addStretch();
     return page;
 }
 
+void CorvaneSettings::applyColors()
+{
+    m_tabs->setTabIcon(0, Symbols::icon(u"gearshape", palette()));
+    m_tabs->setTabIcon(1, Symbols::icon(u"folder", palette()));
+    m_failedSymbol->setPixmap(Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette()))
+                                  .pixmap(QSize(16, 16), devicePixelRatioF()));
+    QPalette secondary = m_explanation->palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
+    m_explanation->setPalette(secondary);
+}
+
+void CorvaneSettings::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
 bool CorvaneSettings::busy() const
 {
-    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening();
+    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.importReview();
 }
 
 void CorvaneSettings::refresh()

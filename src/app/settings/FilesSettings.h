@@ -43,12 +43,17 @@ Q_SIGNALS:
     // The sidebar's task count preference changed.
     void showCountsChanged();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *buildGeneral();
     QWidget *buildFiles();
     void refresh();
     void resizeForTab();
     void setErrorMessage(const QString &message);
+    // Symbols and secondary text in the palette's colours, again whenever the palette changes.
+    void applyColors();
 
     Workspace &m_store;
     WindowState &m_ui;
@@ -61,6 +66,8 @@ private:
     QComboBox *m_location = nullptr;
     QWidget *m_failedRow = nullptr;
     QLabel *m_failed = nullptr;
+    QLabel *m_failedSymbol = nullptr;
+    QLabel *m_explanation = nullptr;
     QLabel *m_folderLabel = nullptr;
     QLabel *m_folder = nullptr;
     QPushButton *m_retry = nullptr;

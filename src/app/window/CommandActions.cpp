@@ -18,7 +18,7 @@ constexpr WindowState::Fields enablementFields =
     WindowState::Field::listOrder | WindowState::Field::quickAddFocused | WindowState::Field::inspectorFocused |
     WindowState::Field::progressEnabled | WindowState::Field::inspector | WindowState::Field::editor |
     WindowState::Field::opening | WindowState::Field::exporting | WindowState::Field::deletionTarget |
-    WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval;
+    WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval | WindowState::Field::importReview;
 
 constexpr Workspace::Fields workspaceFields =
     Workspace::Field::library | Workspace::Field::tasks | Workspace::Field::loadFailed | Workspace::Field::error;

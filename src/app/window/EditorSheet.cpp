@@ -52,9 +52,6 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
     QFont callout = m_fileNote->font();
     callout.setPointSizeF(callout.pointSizeF() * 0.92);
     m_fileNote->setFont(callout);
-    QPalette secondary = m_fileNote->palette();
-    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
-    m_fileNote->setPalette(secondary);
     layout->addWidget(m_fileNote);
     updateFileNote();
 
@@ -79,9 +76,7 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
 
     m_error->setObjectName(QStringLiteral("editorError"));
     m_error->setWordWrap(true);
-    QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, namedColor(NamedColor::red, palette()));
-    m_error->setPalette(red);
+    applyColors();
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -117,6 +112,23 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
 void EditorSheet::updateConfirm()
 {
     m_confirm->setEnabled(m_form->canSave());
+}
+
+void EditorSheet::applyColors()
+{
+    QPalette secondary = m_fileNote->palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette()));
+    m_fileNote->setPalette(secondary);
+    QPalette red = m_error->palette();
+    red.setColor(QPalette::WindowText, namedColor(NamedColor::red, palette()));
+    m_error->setPalette(red);
+}
+
+void EditorSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void EditorSheet::updateFileNote()

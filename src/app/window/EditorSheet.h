@@ -31,9 +31,14 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void updateConfirm();
     void updateFileNote();
+    // The note and the error message in the palette's secondary and red, again on every change.
+    void applyColors();
     void fitNotes();
     // Another editor of the same kind replaced this one while the sheet is up: the sheet stays,
     // with what the user typed, and saves for the new editor.

@@ -4,10 +4,13 @@
 #include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "app/window/EditorSheet.h"
+#include "app/window/ImportChoiceDialog.h"
+#include "documents/Exchange.h"
 #include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -20,7 +23,31 @@ namespace {
 
 constexpr WindowState::Fields modalFields = WindowState::Field::editor | WindowState::Field::opening |
                                             WindowState::Field::exporting | WindowState::Field::deletionTarget |
-                                            WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval;
+                                            WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval |
+                                            WindowState::Field::importReview;
+
+// The export panel's name filters, in the order of the formats.
+constexpr ExchangeFormat exportFormats[] = {ExchangeFormat::corvane, ExchangeFormat::taskwarrior,
+                                            ExchangeFormat::canvas};
+
+QStringList exportFilters()
+{
+    return {ModalPresenter::tr("Corvane JSON (*.json)"), ModalPresenter::tr("Taskwarrior JSON (*.json)"),
+            ModalPresenter::tr("JSON Canvas (*.canvas)")};
+}
+
+// The file name with its extension replaced by the format's.
+QString withExtension(const QString &fileName, ExchangeFormat format)
+{
+    QString base = fileName;
+    for (const QString &known : {QStringLiteral(".json"), QStringLiteral(".canvas")}) {
+        if (base.endsWith(known, Qt::CaseInsensitive)) {
+            base.chop(known.size());
+            break;
+        }
+    }
+    return base + u'.' + exchangeExtension(format);
+}
 
 } // namespace
 
@@ -50,6 +77,7 @@ void ModalPresenter::present()
     presentEditor();
     presentConfirmation();
     presentFileDialogs();
+    presentImportReview();
     presentAlert();
 }
 
@@ -155,7 +183,9 @@ void ModalPresenter::presentFileDialogs()
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(json ? tr("JSON files (*.json)") : tr("Corvane projects (*.corvane)"));
+        // Corvane's graph JSON, Taskwarrior's export and JSON Canvas, told apart by their content.
+        dialog->setNameFilters(json ? QStringList{tr("JSON and Canvas files (*.json *.canvas)"), tr("All files (*)")}
+                                    : QStringList{tr("Corvane projects (*.corvane)")});
         dialog->setDirectory(m_store.folder().toLocalFile());
         connect(dialog, &QFileDialog::finished, this, [this, dialog, json](int result) {
             const QList<QUrl> chosen = dialog->selectedUrls();
@@ -176,23 +206,95 @@ void ModalPresenter::presentFileDialogs()
         dialog->setObjectName(QStringLiteral("exportPanel"));
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setNameFilter(tr("JSON files (*.json)"));
-        dialog->setDefaultSuffix(QStringLiteral("json"));
+        dialog->setNameFilters(exportFilters());
+        dialog->setDefaultSuffix(exchangeExtension(ExchangeFormat::corvane));
         dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        dialog->selectFile(m_commands.executor().exportFileName());
+        dialog->selectFile(m_commands.executor().exportFileName(ExchangeFormat::corvane));
+        // Another format: its extension, on the name already typed.
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+            const qsizetype index = exportFilters().indexOf(filter);
+            if (index < 0)
+                return;
+            const ExchangeFormat format = exportFormats[index];
+            dialog->setDefaultSuffix(exchangeExtension(format));
+            const QStringList typed = dialog->selectedFiles();
+            if (!typed.isEmpty() && !typed.first().isEmpty())
+                dialog->selectFile(withExtension(QFileInfo(typed.first()).fileName(), format));
+        });
         // What was shown when the panel opened is what gets exported.
-        const Graph exported = m_store.currentOrEmpty().graph;
+        const Project exported = m_store.currentOrEmpty();
         connect(dialog, &QFileDialog::finished, this, [this, dialog, exported](int result) {
             const QList<QUrl> chosen = dialog->selectedUrls();
+            const qsizetype filter = exportFilters().indexOf(dialog->selectedNameFilter());
+            const ExchangeFormat format = filter >= 0 ? exportFormats[filter] : ExchangeFormat::corvane;
             m_fileDialog = nullptr;
             dialog->deleteLater();
             m_ui.setExporting(false);
             if (result != QDialog::Accepted || chosen.isEmpty())
                 return;
-            m_commands.executor().exportGraph(exported, chosen.first());
+            m_commands.executor().exportProject(exported, format, chosen.first());
         });
         dialog->open();
     }
+}
+
+void ModalPresenter::presentImportReview()
+{
+    const std::optional<ImportReview> &review = m_ui.importReview();
+    if (m_importDialog && (!review || m_importReview != *review)) {
+        QDialog *old = m_importDialog;
+        m_importDialog = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    // An error alert goes first; the review waits for it.
+    if (!review || m_importDialog || m_store.error())
+        return;
+    m_importReview = *review;
+    if (review->step == ImportReview::Step::choose) {
+        auto *dialog = new ImportChoiceDialog(*review, m_host);
+        m_importDialog = dialog;
+        connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+            if (m_importDialog != dialog)
+                return;
+            m_importDialog = nullptr;
+            dialog->deleteLater();
+            if (result == QDialog::Accepted)
+                m_commands.executor().importChosen(dialog->review(), dialog->chosen());
+            else
+                m_ui.setImportReview(std::nullopt);
+            present();
+        });
+        dialog->open();
+        return;
+    }
+
+    auto *box = new QMessageBox(m_host);
+    m_importDialog = box;
+    box->setObjectName(QStringLiteral("importReport"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(tr("Corvane"));
+    box->setText(review->plans.size() == 1 ? tr("“%1” was imported.").arg(review->plans.first().name)
+                                           : tr("%1 projects were imported.").arg(review->plans.size()));
+    QStringList lines;
+    for (const QString &note : review->notes)
+        lines.append(QStringLiteral("• ") + note);
+    const QString all = tr("Some things were left out or changed on the way in:") + u'\n' + lines.join(u'\n');
+    const QString shown = Alerts::shownText(all);
+    box->setInformativeText(shown);
+    box->setDetailedText(shown == all ? QString() : all);
+    box->setStandardButtons(QMessageBox::Ok);
+    Alerts::setMinimumWidth(box);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_importDialog != box)
+            return;
+        m_importDialog = nullptr;
+        box->deleteLater();
+        m_ui.setImportReview(std::nullopt);
+        present();
+    });
+    box->open();
 }
 
 void ModalPresenter::presentAlert()

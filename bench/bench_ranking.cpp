@@ -1,0 +1,213 @@
+// The impact ranking and the longest chain beside their floor, a bare Kahn topological sort over
+// plain vectors of the same tasks and links with the indices prepared up front. Graphs as in
+// bench_graph: "plan" (makeGraph: about a quarter done, mostly local links and an occasional long
+// one), "shuffled" (the same tasks in random list order) and "layered" (layers of 400, each task
+// linked to one or two tasks of the layers just before).
+
+#include "BenchGraphs.h"
+#include "BenchSummary.h"
+#include "model/Ranking.h"
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+enum class Kind { plan, shuffled, layered };
+
+struct Fixture {
+    Graph graph;
+    int count = 0;
+    std::vector<std::pair<int, int>> edges;
+    // What a correct run yields, to tell a run that did its work from one that did not.
+    qsizetype unfinished = 0;
+};
+
+const Fixture &fixture(Kind kind, qsizetype tasks)
+{
+    static std::map<std::pair<Kind, qsizetype>, std::unique_ptr<Fixture>> cache;
+    std::unique_ptr<Fixture> &slot = cache[{kind, tasks}];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        switch (kind) {
+        case Kind::plan:
+            slot->graph = bench::makeGraph(tasks);
+            break;
+        case Kind::shuffled:
+            slot->graph = bench::makeShuffledGraph(tasks);
+            break;
+        case Kind::layered:
+            slot->graph = bench::makeLayeredGraph(tasks);
+            break;
+        }
+        slot->count = int(slot->graph.tasks.size());
+        std::vector<int> position(size_t(slot->count) + 1);
+        for (int i = 0; i < slot->count; ++i)
+            position[size_t(slot->graph.tasks[i].id)] = i;
+        for (const Dependency &link : slot->graph.links)
+            slot->edges.emplace_back(position[size_t(link.from)], position[size_t(link.to)]);
+        for (const TaskItem &task : slot->graph.tasks)
+            slot->unfinished += task.done ? 0 : 1;
+    }
+    return *slot;
+}
+
+void setItems(benchmark::State &state)
+{
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+size_t kahnOrder(const Fixture &f)
+{
+    const size_t n = size_t(f.count);
+    std::vector<int> incoming(n, 0);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &[from, to] : f.edges) {
+        ++incoming[size_t(to)];
+        ++start[size_t(from) + 1];
+    }
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<int> children(f.edges.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const auto &[from, to] : f.edges)
+        children[size_t(fill[size_t(from)]++)] = to;
+    std::vector<int> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (incoming[i] == 0)
+            order.push_back(int(i));
+    }
+    for (size_t head = 0; head < order.size(); ++head) {
+        const int task = order[head];
+        for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
+            if (--incoming[size_t(children[size_t(c)])] == 0)
+                order.push_back(children[size_t(c)]);
+        }
+    }
+    benchmark::DoNotOptimize(order.data());
+    return order.size();
+}
+
+qsizetype measured(const Graph &graph)
+{
+    const ImpactRanking ranking = rankByImpact(graph);
+    benchmark::DoNotOptimize(ranking.ranked.constData());
+    return ranking.measures.size();
+}
+
+qsizetype chainLength(const Graph &graph)
+{
+    const QList<TaskID> chain = longestChain(graph);
+    benchmark::DoNotOptimize(chain.constData());
+    return chain.size();
+}
+
+void BM_KahnFloor(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    for (auto _ : state) {
+        if (kahnOrder(f) != size_t(f.count))
+            state.SkipWithError("cycle in the benchmark graph");
+    }
+    setItems(state);
+}
+
+void BM_RankByImpact(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    qsizetype count = 0;
+    const bench::FaultCounter faults(state);
+    for (auto _ : state)
+        count = measured(f.graph);
+    setItems(state);
+    if (count != f.unfinished)
+        state.SkipWithError("unfinished tasks missing from the measures");
+}
+
+void BM_LongestChain(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    qsizetype length = 0;
+    for (auto _ : state)
+        length = chainLength(f.graph);
+    setItems(state);
+    if (length < 1)
+        state.SkipWithError("no chain found");
+}
+
+void BM_PairedRankByImpact(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    qsizetype count = 0;
+    bench::runPaired(
+        state, [&] { kahnOrder(f); }, [&] { count = measured(f.graph); });
+    setItems(state);
+    if (count != f.unfinished)
+        state.SkipWithError("unfinished tasks missing from the measures");
+}
+
+void BM_PairedLongestChain(benchmark::State &state, Kind kind)
+{
+    const Fixture &f = fixture(kind, state.range(0));
+    qsizetype length = 0;
+    bench::runPaired(
+        state, [&] { kahnOrder(f); }, [&] { length = chainLength(f.graph); });
+    setItems(state);
+    if (length < 1)
+        state.SkipWithError("no chain found");
+}
+
+const std::vector<long> sizes{1000, 10000, 100000};
+
+void sized(benchmark::internal::Benchmark *b)
+{
+    for (long n : sizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+void pairedSized(benchmark::internal::Benchmark *b)
+{
+    sized(b);
+    b->UseManualTime();
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_KahnFloor, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_RankByImpact, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_LongestChain, plan, Kind::plan)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedRankByImpact, plan, Kind::plan)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedLongestChain, plan, Kind::plan)->Apply(pairedSized);
+
+BENCHMARK_CAPTURE(BM_KahnFloor, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_RankByImpact, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_LongestChain, shuffled, Kind::shuffled)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedRankByImpact, shuffled, Kind::shuffled)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedLongestChain, shuffled, Kind::shuffled)->Apply(pairedSized);
+
+BENCHMARK_CAPTURE(BM_KahnFloor, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_RankByImpact, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_LongestChain, layered, Kind::layered)->Apply(sized);
+BENCHMARK_CAPTURE(BM_PairedRankByImpact, layered, Kind::layered)->Apply(pairedSized);
+BENCHMARK_CAPTURE(BM_PairedLongestChain, layered, Kind::layered)->Apply(pairedSized);
+
+int main(int argc, char **argv)
+{
+    using bench::Comparison;
+    std::vector<Comparison> comparisons;
+    for (const char *kind : {"plan", "shuffled", "layered"}) {
+        const std::string floor = std::string("BM_KahnFloor/") + kind;
+        comparisons.push_back(Comparison{std::string("BM_RankByImpact/") + kind, floor, 3, false,
+                                         std::string("BM_PairedRankByImpact/") + kind});
+        comparisons.push_back(Comparison{std::string("BM_LongestChain/") + kind, floor, 3, false,
+                                         std::string("BM_PairedLongestChain/") + kind});
+    }
+    return bench::runWithSummary(argc, argv, comparisons, sizes);
+}
