@@ -29,17 +29,17 @@ QSet<TaskID> PresentationChange::affectedTasks(const Graph &after) const
     return result;
 }
 
-WindowPresentation::WindowPresentation(Workspace &store, WindowState &ui, QObject *parent)
-    : QObject(parent), m_store(store), m_ui(ui)
+WindowPresentation::WindowPresentation(Workspace &workspace, WindowState &windowState, QObject *parent)
+    : QObject(parent), m_workspace(workspace), m_windowState(windowState)
 {
-    m_projectID = m_store.library().selected;
-    m_fileURL = m_store.fileURL();
+    m_projectID = m_workspace.library().selected;
+    m_fileURL = m_workspace.fileURL();
     PresentationChange first;
     first.documentChanged = true;
     rebuild(first);
-    QObject::connect(&m_store, &Workspace::changed, this,
+    QObject::connect(&m_workspace, &Workspace::changed, this,
                      [this](Workspace::Fields fields) { workspaceChanged(quint32(fields.toInt())); });
-    QObject::connect(&m_ui, &WindowState::changed, this,
+    QObject::connect(&m_windowState, &WindowState::changed, this,
                      [this](WindowState::Fields fields) { windowStateChanged(quint32(fields.toInt())); });
 }
 
@@ -47,13 +47,13 @@ WindowPresentation::~WindowPresentation() = default;
 
 const Project &WindowPresentation::project() const
 {
-    return m_store.currentOrEmpty();
+    return m_workspace.currentOrEmpty();
 }
 
 bool WindowPresentation::isCurrent() const
 {
-    const bool progress = m_ui.progressEnabled();
-    std::optional<TaskStatus> filter = m_ui.filter();
+    const bool progress = m_windowState.progressEnabled();
+    std::optional<TaskStatus> filter = m_windowState.filter();
     if (filter == TaskStatus::inProgress && !progress)
         filter = std::nullopt;
     return m_presentation.progressEnabled() == progress && m_presentation.filter() == filter &&
@@ -63,7 +63,7 @@ bool WindowPresentation::isCurrent() const
 QList<TaskItem> WindowPresentation::visibleTasks(Mode mode) const
 {
     if (mode == Mode::list)
-        return m_presentation.listTasks(m_ui.listOrder());
+        return m_presentation.listTasks(m_windowState.listOrder());
     return m_presentation.tasks(mode);
 }
 
@@ -74,14 +74,14 @@ void WindowPresentation::workspaceChanged(quint32 raw)
                     Workspace::Field::folder)))
         return;
     PresentationChange change;
-    const std::optional<QUuid> id = m_store.hasProject() ? m_store.library().selected : std::nullopt;
-    const QUrl url = m_store.fileURL();
+    const std::optional<QUuid> id = m_workspace.hasProject() ? m_workspace.library().selected : std::nullopt;
+    const QUrl url = m_workspace.fileURL();
     if (id != m_projectID || url != m_fileURL) {
         m_projectID = id;
         m_fileURL = url;
         change.documentChanged = true;
-    } else if (fields & Workspace::Field::tasks && id && m_store.lastEdit().projectID == *id) {
-        const ProjectEdit &edit = m_store.lastEdit();
+    } else if (fields & Workspace::Field::tasks && id && m_workspace.lastEdit().projectID == *id) {
+        const ProjectEdit &edit = m_workspace.lastEdit();
         if (edit.graph.isEmpty() && !edit.verticalChanged && !edit.nameChanged)
             return;
         change.graph = edit.graph;
@@ -104,9 +104,9 @@ void WindowPresentation::windowStateChanged(quint32 raw)
 {
     const WindowState::Fields fields = WindowState::Fields::fromInt(int(raw));
     PresentationChange change;
-    change.filterChanged = fields & WindowState::Field::filter && m_ui.filter() != m_presentation.filter();
-    change.progressChanged =
-        fields & WindowState::Field::progressEnabled && m_ui.progressEnabled() != m_presentation.progressEnabled();
+    change.filterChanged = fields & WindowState::Field::filter && m_windowState.filter() != m_presentation.filter();
+    change.progressChanged = fields & WindowState::Field::progressEnabled &&
+                             m_windowState.progressEnabled() != m_presentation.progressEnabled();
     // An In Progress filter with tracking off has no effect: compare what the presentation would hold.
     if (change.filterChanged || change.progressChanged)
         rebuild(change);
@@ -114,7 +114,7 @@ void WindowPresentation::windowStateChanged(quint32 raw)
 
 void WindowPresentation::rebuild(const PresentationChange &change)
 {
-    m_presentation = TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled());
+    m_presentation = TaskPresentation(project().graph, m_windowState.filter(), m_windowState.progressEnabled());
     ++m_generation;
     Q_EMIT changed(change);
 }

@@ -211,16 +211,16 @@ QString BoardCardList::toolTipAt(const QPoint &viewportPosition) const
     // A tooltip shows a long text whole, within reason.
     constexpr int lines = 16;
     constexpr qreal width = 600;
-    switch (summaryGeometry(*id).partAt(viewportPosition)) {
-    case TaskSummaryPainter::Part::title:
+    switch (summaryGeometry(*id).zoneAt(viewportPosition)) {
+    case TaskSummaryPainter::Zone::title:
         return TaskSummaryPainter::shownText(shown.task.title, lines, width);
-    case TaskSummaryPainter::Part::waitingFor:
+    case TaskSummaryPainter::Zone::waitingFor:
         return TaskSummaryPainter::shownText(shown.waitingFor, lines, width);
-    case TaskSummaryPainter::Part::requiredBy:
+    case TaskSummaryPainter::Zone::requiredBy:
         return TaskSummaryPainter::shownText(shown.requiredBy, lines, width);
-    case TaskSummaryPainter::Part::none:
-    case TaskSummaryPainter::Part::checkbox:
-    case TaskSummaryPainter::Part::note:
+    case TaskSummaryPainter::Zone::none:
+    case TaskSummaryPainter::Zone::checkbox:
+    case TaskSummaryPainter::Zone::note:
         break;
     }
     return {};
@@ -252,7 +252,7 @@ std::optional<TaskID> BoardCardList::checkboxAt(const QPoint &viewportPosition) 
     const std::optional<TaskID> id = cardAt(viewportPosition);
     if (!id)
         return std::nullopt;
-    if (summaryGeometry(*id).partAt(viewportPosition) == TaskSummaryPainter::Part::checkbox)
+    if (summaryGeometry(*id).zoneAt(viewportPosition) == TaskSummaryPainter::Zone::checkbox)
         return id;
     return std::nullopt;
 }

@@ -40,9 +40,10 @@ QList<TaskStatus> BoardView::columnStatuses(bool progressEnabled)
     return statuses;
 }
 
-BoardView::BoardView(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+BoardView::BoardView(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                      WindowPresentation &presentation, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("boardView"));
     setAccessibleName(tr("Board"));
@@ -74,23 +75,23 @@ BoardView::BoardView(Workspace &store, WindowState &ui, ActionEnvironment &envir
     connect(&m_hintTimer, &QTimer::timeout, this, &BoardView::hintTimedOut);
 
     m_progressEnabled = m_presentation.current().progressEnabled();
-    m_shownSelection = m_ui.selection();
+    m_shownSelection = m_windowState.selection();
     buildColumns();
     refreshAll();
 
     connect(&m_presentation, &WindowPresentation::changed, this, &BoardView::presentationChanged);
-    connect(&m_ui, &WindowState::changed, this, &BoardView::windowStateChanged);
+    connect(&m_windowState, &WindowState::changed, this, &BoardView::windowStateChanged);
 }
 
 BoardView::~BoardView()
 {
     m_presentation.disconnect(this);
-    m_ui.disconnect(this);
+    m_windowState.disconnect(this);
 }
 
 LumoActions BoardView::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment);
+    return LumoActions(m_workspace, m_windowState, m_environment);
 }
 
 BoardColumn *BoardView::column(TaskStatus status) const
@@ -113,7 +114,7 @@ void BoardView::buildColumns()
             delete existing;
     }
     auto *row = static_cast<QHBoxLayout *>(m_row->layout());
-    const auto selection = [this] { return m_ui.selection(); };
+    const auto selection = [this] { return m_windowState.selection(); };
     QList<BoardColumn *> columns;
     for (TaskStatus status : statuses) {
         BoardColumn *column = nullptr;
@@ -130,11 +131,11 @@ void BoardView::buildColumns()
         BoardCardList::Handlers handlers{
             .select =
                 [this](TaskID id) {
-                    m_ui.setSelection(id);
+                    m_windowState.setSelection(id);
                     setFocus(Qt::MouseFocusReason);
                 },
-            .toggle = [this](TaskID id) { m_store.toggle(id); },
-            .edit = [this](TaskID id) { m_ui.edit(id); },
+            .toggle = [this](TaskID id) { m_workspace.toggle(id); },
+            .edit = [this](TaskID id) { m_windowState.edit(id); },
             .requestDeletion = [this](TaskID id) { actions().requestTaskDeletion(id); },
             .contextMenu = [this](TaskID id, const QPoint &position) { showTaskMenu(id, position); },
             .drag = nullptr,
@@ -260,7 +261,7 @@ void BoardView::windowStateChanged(WindowState::Fields fields)
 {
     if (!(fields & WindowState::Field::selection))
         return;
-    const std::optional<TaskID> previous = std::exchange(m_shownSelection, m_ui.selection());
+    const std::optional<TaskID> previous = std::exchange(m_shownSelection, m_windowState.selection());
     for (const std::optional<TaskID> &id : {previous, m_shownSelection}) {
         if (!id)
             continue;

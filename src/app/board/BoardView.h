@@ -42,8 +42,8 @@ public:
         TaskID taskID = 0;
     };
 
-    BoardView(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-              QWidget *parent = nullptr);
+    BoardView(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+              WindowPresentation &presentation, QWidget *parent = nullptr);
     ~BoardView() override;
 
     void setHintDuration(std::chrono::milliseconds duration) { m_hintTimer.setInterval(duration); }
@@ -98,8 +98,8 @@ private:
     void showTaskMenu(TaskID id, const QPoint &globalPosition);
     BoardCardList *listOf(TaskID id) const;
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
 

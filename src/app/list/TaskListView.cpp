@@ -151,7 +151,7 @@ std::optional<TaskID> TaskListView::checkboxAt(const QPoint &viewportPosition) c
 {
     const QModelIndex index = indexAt(viewportPosition);
     const std::optional<TaskID> id = taskAt(index);
-    if (id && m_delegate->partAt(index, viewportPosition) == TaskRowDelegate::Part::checkbox)
+    if (id && m_delegate->zoneAt(index, viewportPosition) == TaskRowDelegate::Zone::checkbox)
         return id;
     return std::nullopt;
 }
@@ -452,7 +452,7 @@ QRect TaskListView::checkboxScreenRect(TaskID id) const
     const int row = indexOfTask(id);
     if (row < 0)
         return {};
-    return globalRect(this, m_delegate->partRect(model()->index(row, 0), TaskRowDelegate::Part::checkbox));
+    return globalRect(this, m_delegate->zoneRect(model()->index(row, 0), TaskRowDelegate::Zone::checkbox));
 }
 
 void TaskListView::addTaskState(TaskID id, QAccessible::State &state) const

@@ -27,10 +27,10 @@
 
 namespace corvane {
 
-TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-                 QWidget *parent)
-    : QGraphicsView(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation),
-      m_style(std::make_unique<MapStyle>(palette())), m_scene(new QGraphicsScene(this)),
+TaskMap::TaskMap(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                 WindowPresentation &presentation, QWidget *parent)
+    : QGraphicsView(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation), m_style(std::make_unique<MapStyle>(palette())), m_scene(new QGraphicsScene(this)),
       m_fade(new QVariantAnimation(this))
 {
     installTaskViewAccessibility<TaskMap>();
@@ -73,11 +73,11 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
         m_fading.clear();
     });
 
-    m_selected = m_ui.selection();
-    m_linkedHighlight = m_ui.linkedHighlight();
+    m_selected = m_windowState.selection();
+    m_linkedHighlight = m_windowState.linkedHighlight();
     syncAll();
     connect(&m_presentation, &WindowPresentation::changed, this, &TaskMap::presentationChanged);
-    connect(&m_ui, &WindowState::changed, this, &TaskMap::windowStateChanged);
+    connect(&m_windowState, &WindowState::changed, this, &TaskMap::windowStateChanged);
 }
 
 TaskMap::~TaskMap()
@@ -98,7 +98,7 @@ bool TaskMap::reducesMotion()
 
 LumoActions TaskMap::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment);
+    return LumoActions(m_workspace, m_windowState, m_environment);
 }
 
 const TaskPresentation &TaskMap::presentation() const
@@ -118,7 +118,7 @@ const QList<TaskItem> &TaskMap::tasks() const
 
 std::optional<TaskID> TaskMap::selection() const
 {
-    return m_ui.selection();
+    return m_windowState.selection();
 }
 
 QRectF TaskMap::frame(TaskID id) const
@@ -150,22 +150,22 @@ std::optional<TaskID> TaskMap::movingTask() const
 
 void TaskMap::select(TaskID id)
 {
-    m_ui.setSelection(id);
+    m_windowState.setSelection(id);
 }
 
 void TaskMap::toggle(TaskID id)
 {
-    m_store.toggle(id);
+    m_workspace.toggle(id);
 }
 
 void TaskMap::edit(TaskID id)
 {
-    m_ui.edit(id);
+    m_windowState.edit(id);
 }
 
 void TaskMap::move(TaskID id, const QPointF &origin)
 {
-    m_store.updateTask(id, tr("Move Task"), [origin](TaskItem &task) {
+    m_workspace.updateTask(id, tr("Move Task"), [origin](TaskItem &task) {
         task.x = origin.x();
         task.y = origin.y();
     });
@@ -173,7 +173,7 @@ void TaskMap::move(TaskID id, const QPointF &origin)
 
 void TaskMap::connectTasks(TaskID from, TaskID to)
 {
-    m_store.connect(from, to);
+    m_workspace.connect(from, to);
 }
 
 void TaskMap::requestDependencyRemoval(const Dependency &link)
@@ -183,7 +183,7 @@ void TaskMap::requestDependencyRemoval(const Dependency &link)
 
 void TaskMap::addAt(const QPointF &origin)
 {
-    m_ui.setEditor(Editor::newTask(MapPoint{origin.x(), origin.y()}));
+    m_windowState.setEditor(Editor::newTask(MapPoint{origin.x(), origin.y()}));
 }
 
 void TaskMap::requestDeletion(TaskID id)

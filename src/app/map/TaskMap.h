@@ -35,8 +35,8 @@ class TaskMap : public QGraphicsView, public AccessibleTaskView {
     Q_OBJECT
 
 public:
-    TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-            QWidget *parent = nullptr);
+    TaskMap(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+            WindowPresentation &presentation, QWidget *parent = nullptr);
     ~TaskMap() override;
 
     // Whether opacity changes skip their fade: CORVANE_REDUCE_MOTION is set to anything but 0,
@@ -113,8 +113,9 @@ protected:
 private:
     // A left-button press, waiting to become a click or a gesture.
     struct Press {
-        enum class Part { canvas, body, checkbox, handle };
-        Part part = Part::canvas;
+        // Where on the canvas the press landed.
+        enum class Zone { canvas, body, checkbox, handle };
+        Zone zone = Zone::canvas;
         TaskID id = 0;
         QPointF scenePoint;
         QPointF origin; // the card's stored origin
@@ -160,8 +161,8 @@ private:
     void reveal();
     void scrollToTask(TaskID id);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
     std::unique_ptr<MapStyle> m_style;

@@ -304,9 +304,9 @@ void TaskMap::updateSceneRect()
 
 void TaskMap::windowStateChanged(WindowState::Fields fields)
 {
-    if (fields & WindowState::Field::selection && m_ui.selection() != m_selected) {
+    if (fields & WindowState::Field::selection && m_windowState.selection() != m_selected) {
         const std::optional<TaskID> previous = m_selected;
-        m_selected = m_ui.selection();
+        m_selected = m_windowState.selection();
         for (const std::optional<TaskID> &id : {previous, m_selected}) {
             if (!id)
                 continue;
@@ -324,9 +324,9 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
             }
         }
     }
-    if (fields & WindowState::Field::linkedHighlight && m_ui.linkedHighlight() != m_linkedHighlight) {
+    if (fields & WindowState::Field::linkedHighlight && m_windowState.linkedHighlight() != m_linkedHighlight) {
         const std::optional<TaskID> previous = m_linkedHighlight;
-        m_linkedHighlight = m_ui.linkedHighlight();
+        m_linkedHighlight = m_windowState.linkedHighlight();
         for (const std::optional<TaskID> &id : {previous, m_linkedHighlight}) {
             if (!id)
                 continue;

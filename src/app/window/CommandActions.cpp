@@ -141,9 +141,10 @@ QString CommandActions::plainText(const QString &text)
     return plain;
 }
 
-CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+CommandActions::CommandActions(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                                const WindowPresentation &presentation, QObject *parent)
-    : QObject(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QObject(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     // Exclusive groups: choosing the checked view or filter again keeps it checked.
     m_modes = new QActionGroup(this);
@@ -171,11 +172,11 @@ CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironm
          {LumoCommand::allTasks, LumoCommand::ready, LumoCommand::blocked, LumoCommand::inProgress, LumoCommand::done})
         m_filters->addAction(m_actions[command]);
 
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & enablementFields)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & workspaceFields)
             refresh();
     });
@@ -184,8 +185,8 @@ CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironm
 
 CommandActions::~CommandActions()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 CommandActions *CommandActions::of(const QWidget *widget)
@@ -196,7 +197,7 @@ CommandActions *CommandActions::of(const QWidget *widget)
 
 LumoActions CommandActions::executor() const
 {
-    return LumoActions(m_store, m_ui, m_environment, &m_presentation);
+    return LumoActions(m_workspace, m_windowState, m_environment, &m_presentation);
 }
 
 void CommandActions::run(LumoCommand command, const std::optional<Project> &target)
@@ -247,20 +248,20 @@ void CommandActions::refresh()
 {
     ++m_refreshCount;
     const LumoActions actions = executor();
-    const bool inspectorVisible = m_store.hasProject() && m_ui.inspector();
+    const bool inspectorVisible = m_workspace.hasProject() && m_windowState.inspector();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction *action = it.value();
         action->setText(withAccessLetter(title(it.key(), inspectorVisible), accessLetter(it.key())));
         action->setEnabled(actions.isEnabled(it.key()));
     }
-    m_actions[LumoCommand::inProgress]->setVisible(m_ui.progressEnabled());
+    m_actions[LumoCommand::inProgress]->setVisible(m_windowState.progressEnabled());
     syncChecks();
 }
 
 void CommandActions::syncChecks()
 {
-    const Mode mode = m_ui.mode();
-    const std::optional<TaskStatus> filter = m_ui.filter();
+    const Mode mode = m_windowState.mode();
+    const std::optional<TaskStatus> filter = m_windowState.filter();
     m_actions[LumoCommand::list]->setChecked(mode == Mode::list);
     m_actions[LumoCommand::map]->setChecked(mode == Mode::map);
     m_actions[LumoCommand::board]->setChecked(mode == Mode::board);

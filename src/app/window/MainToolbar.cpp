@@ -25,9 +25,10 @@ constexpr WindowState::Fields toolbarFields = WindowState::Field::mode | WindowS
 
 } // namespace
 
-MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &commands, WindowPresentation &presentation,
-                         QWidget *parent)
-    : QToolBar(tr("Toolbar"), parent), m_store(store), m_ui(ui), m_commands(commands), m_presentation(presentation)
+MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, CommandActions &commands,
+                         WindowPresentation &presentation, QWidget *parent)
+    : QToolBar(tr("Toolbar"), parent), m_workspace(workspace), m_windowState(windowState), m_commands(commands),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("mainToolbar"));
     setMovable(false);
@@ -146,11 +147,11 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
 
     updateIcons();
     refresh();
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & toolbarFields)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::library | Workspace::Field::loadFailed))
             refresh();
     });
@@ -162,16 +163,16 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
 
 MainToolbar::~MainToolbar()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void MainToolbar::refresh()
 {
-    const bool hasProject = m_store.hasProject();
+    const bool hasProject = m_workspace.hasProject();
     for (QAction *tool : std::as_const(m_projectTools))
         tool->setVisible(hasProject);
-    const std::optional<TaskStatus> filter = m_ui.filter();
+    const std::optional<TaskStatus> filter = m_windowState.filter();
     m_filterButton->setIcon(
         Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
                       filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
@@ -179,8 +180,8 @@ void MainToolbar::refresh()
     m_filterButton->setText(filter ? title(*filter) : tr("Filter"));
     m_filterButton->setToolButtonStyle(filter ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_filterButton->setAccessibleDescription(filter ? title(*filter) : QString());
-    m_layoutButton->setEnabled(m_ui.mode() == Mode::map);
-    const bool inspectorVisible = hasProject && m_ui.inspector();
+    m_layoutButton->setEnabled(m_windowState.mode() == Mode::map);
+    const bool inspectorVisible = hasProject && m_windowState.inspector();
     m_inspector->setToolTip(withShortcut(title(LumoCommand::inspector, inspectorVisible), LumoCommand::inspector));
     refreshDirections();
 }
