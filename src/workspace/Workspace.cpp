@@ -45,7 +45,8 @@ QString resolvedPath(const QUrl &url)
 } // namespace
 
 Workspace::Workspace(FolderPreferences preferences, QObject *parent)
-    : QObject(parent), m_preferences(std::move(preferences))
+    : QObject(parent), m_preferences(std::move(preferences)),
+      m_fingerprints(std::make_unique<QHash<QUuid, FileFingerprint>>())
 {
     m_location = m_preferences.location();
     m_folder =
@@ -61,6 +62,11 @@ Workspace::Workspace(FolderPreferences preferences, QObject *parent)
 }
 
 Workspace::~Workspace() = default;
+
+FileFingerprint Workspace::fileFingerprint(const QUuid &projectID) const
+{
+    return m_fingerprints->value(projectID);
+}
 
 void Workspace::setError(const std::optional<QString> &message)
 {
@@ -188,7 +194,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
             }
             ids.insert(project.id);
             try {
-                const FileFingerprint fingerprint = m_fingerprints.value(project.id);
+                const FileFingerprint fingerprint = m_fingerprints->value(project.id);
                 const QUrl moved = ProjectFiles::move(*source, project, folder, fingerprint);
                 scan.projects.append({moved, project, fingerprint});
             } catch (const UserError &failure) {
@@ -236,7 +242,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         m_files = std::move(files);
         fields |= Field::files;
     }
-    m_fingerprints = std::move(fingerprints);
+    *m_fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
         m_library = std::move(library);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "documents/ProjectFiles.h"
 #include "model/GraphDiff.h"
 #include "model/Presentation.h"
 #include "model/TaskRelations.h"
@@ -14,9 +13,12 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
+
+struct FileFingerprint;
 
 // One in-place change of a project, as reported with Workspace::Field::tasks.
 struct ProjectEdit {
@@ -108,7 +110,7 @@ public:
                                      const std::optional<NewTaskLink> &link);
 
     // The fingerprint of the bytes last read or written for a project's file (unknown when none).
-    FileFingerprint fileFingerprint(const QUuid &projectID) const { return m_fingerprints.value(projectID); }
+    FileFingerprint fileFingerprint(const QUuid &projectID) const;
 
     using QObject::connect;
     using QObject::disconnect;
@@ -135,7 +137,8 @@ private:
     bool m_loadFailed = false;
     QStringList m_issues;
     QHash<QUuid, QUrl> m_files;
-    QHash<QUuid, FileFingerprint> m_fingerprints;
+    // Behind a pointer, so this header shows no document types to its users.
+    std::unique_ptr<QHash<QUuid, FileFingerprint>> m_fingerprints;
     Project m_empty;
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;
