@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/board/BoardView.h"
 #include "app/common/EmptyState.h"
 #include "app/list/TaskListBar.h"
@@ -14,6 +12,9 @@
 #include "app/window/Sidebar.h"
 #include "app/window/WindowReactions.h"
 #include "commands/WindowPresentation.h"
+#include "support/GuiSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,45 +40,8 @@ using namespace corvane::testing;
 namespace {
 
 // A main window over a sandboxed workspace, shown.
-struct Window {
-    Sandbox sandbox;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    AppEnvironment environment;
-    std::unique_ptr<ContentView> view;
-
-    explicit Window(const std::function<void(Sandbox &)> &prepare = {})
-    {
-        if (prepare)
-            prepare(sandbox);
-        store = std::make_unique<Workspace>(sandbox.preferences());
-        ui = std::make_unique<WindowState>(sandbox.settings.get());
-        view = std::make_unique<ContentView>(*store, *ui, environment);
-        view->show();
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    }
-    ~Window()
-    {
-        view.reset();
-        ui.reset();
-        store.reset();
-    }
-    // The window with its sheets and alerts drawn where they stand.
-    void shoot(const QString &name)
-    {
-        QApplication::processEvents();
-        QPixmap shot = view->grab();
-        QPainter painter(&shot);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top == view.get() || !top->isVisible() || !qobject_cast<QDialog *>(top))
-                continue;
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
-            painter.drawPixmap(top->geometry().topLeft() - view->geometry().topLeft(), top->grab());
-        }
-        painter.end();
-        QVERIFY(shot.save(screenshotPath(name)));
-    }
+struct Window : MainWindowFixture {
+    explicit Window(const std::function<void(Sandbox &)> &prepare = {}) : MainWindowFixture(prepare) {}
     QWidget *currentPage() const { return view->detail()->currentWidget(); }
     // Selects a task as a click in the list would: the list takes the focus from the quick-add field.
     void selectTask(TaskID id)

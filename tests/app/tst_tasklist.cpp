@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/common/EmptyState.h"
 #include "app/common/TaskSummaryPainter.h"
 #include "app/list/TaskListBar.h"
@@ -7,6 +5,8 @@
 #include "app/list/TaskRowDelegate.h"
 #include "app/list/TaskViews.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,11 +29,6 @@ using namespace corvane::testing;
 
 namespace {
 
-Project projectOnDisk(const Workspace &store)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
-}
-
 QList<TaskID> ids(const QList<TaskItem> &tasks)
 {
     QList<TaskID> result;
@@ -43,7 +38,7 @@ QList<TaskID> ids(const QList<TaskItem> &tasks)
 }
 
 // A window holding the list for the sample project "Kitchen Renovation".
-struct ListFixture : CommandsFixture {
+struct ListFixture : WorkspaceFixture {
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
     TaskViews *views = nullptr;
@@ -84,8 +79,7 @@ struct ListFixture : CommandsFixture {
     void screenshot(const QString &name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
+        saveScreenshot(window, name);
     }
     // Drops the rows at the given offsets on a point of the list, as the end of a drag does.
     void dropRows(const QList<int> &offsets, const QPoint &at)
@@ -103,24 +97,6 @@ struct ListFixture : CommandsFixture {
         QDropEvent drop(QPointF(at), Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list()->viewport(), &drop);
     }
-};
-
-// Sets a palette on the application for one screenshot and puts the old one back.
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
 };
 
 } // namespace
