@@ -614,6 +614,7 @@ private Q_SLOTS:
 
     void screenshots_darkPalette()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         BoardFixture f;
         f.store.updateTask(4, QStringLiteral("Edit Task"), [](TaskItem &task) {
             task.note = QStringLiteral("Call the electrician about the new outlets by the window and the island.");

@@ -114,8 +114,7 @@ private Q_SLOTS:
 
     void listOrders_areScreenshot()
     {
-        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))
-            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");
+        CORVANE_SCREENSHOTS_ONLY();
         Window w;
         w.ui->setSelection(4);
         for (TaskListOrder order : allTaskListOrders) {

@@ -598,6 +598,7 @@ private Q_SLOTS:
 
     void screenshots_withRelations()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         InspectorFixture f;
         f.select(rewire);
         f.store.updateTask(rewire, QStringLiteral("Edit Task"), [](TaskItem &task) {

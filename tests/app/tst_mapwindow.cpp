@@ -53,6 +53,9 @@ class MapWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Opacity is final right after a change, so a picture never catches a fade halfway; the
+    // fade itself is tested in tst_map.
+    void initTestCase() { qputenv("CORVANE_REDUCE_MOTION", "1"); }
     void controlTwo_showsEveryTaskOnTheMap()
     {
         MapWindow w;
@@ -96,6 +99,7 @@ private Q_SLOTS:
 
     void screenshots_mapWithInspector()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         for (const bool dark : {false, true}) {
             const QPalette saved = QApplication::palette();
             if (dark)
@@ -108,7 +112,6 @@ private Q_SLOTS:
                 w.ui->setSelection(task.id);
                 w.ui->setInspector(true);
                 QApplication::processEvents();
-                QTest::qWait(200); // the opacity fade
                 const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
                 QVERIFY(w.view->grab().save(screenshotPath(QStringLiteral("window-map") + suffix)));
                 // Arranged top to bottom from the Map Layout choice.

@@ -746,8 +746,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))
-            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");
+        CORVANE_SCREENSHOTS_ONLY();
         ListFixture f;
         f.store.updateTask(7, QStringLiteral("Edit Task"), [](TaskItem &task) {
             task.title = QStringLiteral("Clean the kitchen: wipe the new cabinets inside and out, mop the floor, clear "
