@@ -1,6 +1,7 @@
-# Settings every target of our own carries: strict warnings and the Qt text-safety defines.
+# Settings every target of our own carries: strict warnings (errors with CORVANE_WERROR) and the
+# Qt text-safety defines.
 function(corvane_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow $<$<BOOL:${CORVANE_WERROR}>:-Werror>)
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
 endfunction()
