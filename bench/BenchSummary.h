@@ -123,7 +123,8 @@ public:
     void printSummary(const std::vector<Comparison> &comparisons, const std::vector<long> &sizes) const
     {
         std::printf("\nSummary: median real time, time per task, ratio to the reference (separate benchmarks of "
-                    "this run; \"paired\": both timed alternately in every iteration)\n");
+                    "this run; \"paired\": both timed alternately in every iteration, the figure the target is "
+                    "judged by where it is shown)\n");
         std::printf("%-36s %-28s %7s %10s %9s %10s %7s %7s  %s\n", "pass", "reference", "tasks", "pass ms", "ns/task",
                     "ref ms", "ratio", "paired", "target");
         for (const Comparison &c : comparisons) {
@@ -142,9 +143,14 @@ public:
                 const double ratio = c.faster ? reference / measured : measured / reference;
                 char paired[16] = "-";
                 double pairedRatio = 0;
-                if (!c.paired.empty() && m_ratio.get(c.paired + suffix, &pairedRatio) && pairedRatio > 0)
-                    std::snprintf(paired, sizeof paired, "%.2fx", c.faster ? 1 / pairedRatio : pairedRatio);
-                const bool met = c.faster ? ratio >= c.limit : ratio <= c.limit;
+                // The paired ratio, where there is one, is the figure the target is judged by: the
+                // two separate benchmarks ran at different moments of a busy machine.
+                double scored = ratio;
+                if (!c.paired.empty() && m_ratio.get(c.paired + suffix, &pairedRatio) && pairedRatio > 0) {
+                    scored = c.faster ? 1 / pairedRatio : pairedRatio;
+                    std::snprintf(paired, sizeof paired, "%.2fx", scored);
+                }
+                const bool met = c.faster ? scored >= c.limit : scored <= c.limit;
                 char target[64] = "-";
                 if (c.limit > 0)
                     std::snprintf(target, sizeof target, "%s %.0fx %s", c.faster ? ">=" : "<=", c.limit,

@@ -88,10 +88,10 @@ void BM_BoardFirstPaint(benchmark::State &state)
     state.SetLabel("cards per column " + counts.join(u'/').toStdString());
 }
 
-// One card dragged from Ready to Done and back, alternately, through the executor. The
-// iteration time is the view's share: from the presentation's change to the board painted.
-// `update_ms`: the board's own update before the paint; `total_ms` adds the save and the
-// presentation's rebuild.
+// One card dragged from Ready to Done and back, alternately, through the executor: the whole
+// move, its save and the presentation's rebuild included, to the board painted. `view_ms` is the
+// view's share (from the presentation's change to the paint), `update_ms` the board's own update
+// before the paint.
 void BM_BoardMove(benchmark::State &state)
 {
     BoardWindow board(state.range(0));
@@ -107,7 +107,7 @@ void BM_BoardMove(benchmark::State &state)
         state.SkipWithError("no Ready task to move");
         return;
     }
-    double total = 0;
+    double viewTotal = 0;
     double handler = 0;
     bool toDone = true;
     for (auto _ : state) {
@@ -120,17 +120,18 @@ void BM_BoardMove(benchmark::State &state)
         const qint64 beforeSettle = board.changeArrived.nsecsElapsed();
         board.settle();
         const qint64 view = board.changeArrived.nsecsElapsed();
+        const qint64 wholeNanoseconds = whole.nsecsElapsed();
         handler += double(beforeSettle) / 1e6;
-        total += double(whole.nsecsElapsed()) / 1e6;
+        viewTotal += double(view) / 1e6;
         if (!moved ||
             board.board->column(toDone ? TaskStatus::done : TaskStatus::ready)->cardModel()->rowOf(*moving) < 0) {
             state.SkipWithError("the move was refused or did not reach the view");
             return;
         }
-        state.SetIterationTime(double(view) / 1e9);
+        state.SetIterationTime(double(wholeNanoseconds) / 1e9);
         toDone = !toDone;
     }
-    state.counters["total_ms"] = total / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["view_ms"] = viewTotal / double(std::max<int64_t>(1, state.iterations()));
     state.counters["update_ms"] = handler / double(std::max<int64_t>(1, state.iterations()));
 }
 

@@ -1,11 +1,13 @@
 #include "BenchGraphs.h"
 #include "BenchViews.h"
+#include "BenchWindow.h"
 #include "app/map/MapArrowItem.h"
 #include "app/map/MapCardItem.h"
 #include "app/map/MapHandleItem.h"
 #include "app/map/MapLinkItem.h"
 #include "app/map/MapStyle.h"
 #include "app/map/TaskMap.h"
+#include "app/window/DetailArea.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
@@ -17,10 +19,12 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 using namespace corvane;
 
@@ -95,27 +99,44 @@ struct MapWindow : bench::ViewHost {
     }
 };
 
-// A new Map for the project, to its first paint. Taking the old one down is `teardown_ms`.
+// Ctrl+2 in a real main window just opened on the project's List, to the Map's first paint: the
+// Map is built then (a window keeps it for later switches). Opening the window is not timed.
+// `arrows` and `cards` are what the Map shows.
 void BM_MapBuild(benchmark::State &state)
 {
-    MapWindow map(state.range(0));
-    QElapsedTimer teardown;
-    qint64 teardownNanoseconds = 0;
+    bench::ProjectFolderFixture folder(state.range(0));
+    qsizetype cards = 0;
+    qsizetype arrows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        teardown.start();
-        delete map.map;
-        map.map = nullptr;
-        teardownNanoseconds += teardown.nsecsElapsed();
+        std::optional<CorvaneApp> app;
+        app.emplace(folder.settings.get());
+        ContentView &window = app->window();
+        window.resize(1210, 720);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+        window.repaint();
         state.ResumeTiming();
-        map.build();
-        map.paintAll();
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+        QApplication::processEvents();
+        auto *shown = qobject_cast<TaskMap *>(window.detailArea()->page(Mode::map));
+        if (!shown || app->ui().mode() != Mode::map) {
+            state.SkipWithError("Ctrl+2 did not show the Map");
+            break;
+        }
+        shown->viewport()->repaint();
+        state.PauseTiming();
+        cards = shown->cardCount();
+        arrows = shown->arrowCount();
+        app.reset();
+        state.ResumeTiming();
     }
-    state.counters["teardown_ms"] =
-        double(teardownNanoseconds) / 1e6 / double(std::max<int64_t>(1, state.iterations()));
-    if (map.map->cardCount() != state.range(0))
+    if (cards != state.range(0))
         state.SkipWithError("the map does not show every task");
-    state.counters["arrows"] = double(map.map->arrowCount());
+    state.counters["cards"] = double(cards);
+    state.counters["arrows"] = double(arrows);
 }
 
 // Completing one task in view, to the end of the frame: the workspace saves it, the presentation
@@ -241,7 +262,7 @@ void BM_MapDragStep(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_MapBuild)->Arg(2000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapBuild)->Arg(2000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MapToggle)->Arg(2000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapApplyToggle)->Arg(2000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPanStep)->Arg(2000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);

@@ -177,7 +177,10 @@ void BM_WindowCheckboxClick(benchmark::State &state)
         if (bytes.isEmpty() || !bench::saveFloor(w.folder.folder, bytes))
             failed = true;
     };
-    bench::runPaired(state, floor, click);
+    {
+        const bench::FaultCounter faults(state);
+        bench::runPaired(state, floor, click);
+    }
     if (failed)
         state.SkipWithError("a click did not toggle and save the task");
     state.SetLabel("ratio = click / save floor");
@@ -215,6 +218,49 @@ void BM_WindowQuickAddKeystroke(benchmark::State &state)
         state.SkipWithError("a key did not reach the quick-add draft");
 }
 
+// A quick add in the real main window: a title typed into the quick-add field and Return, to the
+// frame that shows the new task, timed alternately with the save floor as the click is.
+void BM_WindowQuickAdd(benchmark::State &state)
+{
+    bench::MainWindowFixture w(state.range(0));
+    TaskViews *views = w.list();
+    if (!views) {
+        state.SkipWithError("the List is not shown");
+        return;
+    }
+    QLineEdit *field = views->bar()->field();
+    w.window().activateWindow();
+    field->setFocus();
+    w.settle();
+    const QUuid projectID = w.store().currentOrEmpty().id;
+    bool failed = false;
+    auto add = [&] {
+        const qsizetype before = w.store().currentOrEmpty().graph.tasks.size();
+        field->setText(QStringLiteral("Added task"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field, &release);
+        w.settle();
+        if (w.store().currentOrEmpty().graph.tasks.size() != before + 1 || w.store().error())
+            failed = true;
+    };
+    QByteArray bytes;
+    if (QFile file(w.store().fileURL(projectID).toLocalFile()); file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    auto floor = [&] {
+        if (bytes.isEmpty() || !bench::saveFloor(w.folder.folder, bytes))
+            failed = true;
+    };
+    {
+        const bench::FaultCounter faults(state);
+        bench::runPaired(state, floor, add);
+    }
+    if (failed)
+        state.SkipWithError("a quick add did not create and save the task");
+    state.SetLabel("ratio = quick add / save floor");
+}
+
 // The first switch from Manual to By Status in a main window just opened on the project.
 void BM_WindowFirstOrderSwitch(benchmark::State &state)
 {
@@ -247,6 +293,7 @@ BENCHMARK(BM_WindowCheckboxClick)
     ->ArgName("tasks")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowQuickAdd)->Arg(1000)->Arg(10000)->ArgName("tasks")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuickAddKeystroke)
     ->Arg(1000)
     ->Arg(10000)

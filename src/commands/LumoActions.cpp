@@ -85,6 +85,8 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::toggleCompletion:
     case LumoCommand::deleteTask:
         return !m_windowState.editingText() && selectedTaskExists();
+    case LumoCommand::focusTask:
+        return !m_windowState.editingText() && selectedTaskExists();
     case LumoCommand::moveUp:
         return canMoveSelection(true);
     case LumoCommand::moveDown:
@@ -102,6 +104,7 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::showInFinder:
     case LumoCommand::exportJSON:
     case LumoCommand::trashProject:
+    case LumoCommand::impactOrder:
     case LumoCommand::list:
     case LumoCommand::map:
     case LumoCommand::board:
@@ -116,6 +119,7 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::arrange:
     case LumoCommand::horizontal:
     case LumoCommand::vertical:
+    case LumoCommand::longestChain:
         return hasProject && m_windowState.mode() == Mode::map && !project().graph.tasks.isEmpty();
     }
     return false;
@@ -149,6 +153,10 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
     case LumoCommand::deleteTask:
         if (selected)
             requestTaskDeletion(*selected);
+        break;
+    case LumoCommand::focusTask:
+        if (selected)
+            m_windowState.setFocus(selected);
         break;
     case LumoCommand::moveUp:
         moveSelection(true);
@@ -201,6 +209,12 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
     case LumoCommand::board:
         m_windowState.setMode(Mode::board);
         break;
+    case LumoCommand::impactOrder: {
+        const WindowState::Batch batch(m_windowState);
+        m_windowState.setMode(Mode::list);
+        m_windowState.setListOrder(TaskListOrder::impact);
+        break;
+    }
     case LumoCommand::inspector:
         m_windowState.setInspector(!m_windowState.inspector());
         break;
@@ -221,6 +235,9 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         break;
     case LumoCommand::vertical:
         m_workspace.arrange(true);
+        break;
+    case LumoCommand::longestChain:
+        m_windowState.setLongestChain(!m_windowState.longestChain());
         break;
     case LumoCommand::settings:
         m_environment.openSettings();
@@ -260,6 +277,11 @@ QList<PaletteItem> LumoActions::items() const
                        group(command) + u' ' + keywords(command), isEnabled(command)});
     }
     return result;
+}
+
+void LumoActions::leaveFocus()
+{
+    m_windowState.setFocus(std::nullopt);
 }
 
 // MARK: - Confirmations

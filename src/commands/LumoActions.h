@@ -54,6 +54,8 @@ public:
 
     // Two-step deletions.
     void requestTaskDeletion(TaskID id);
+    // Shows every task again after Focus on Task (the focus bar's Show All, Escape).
+    void leaveFocus();
     void requestDependencyRemoval(const Dependency &link);
     void confirmTaskDeletion(const TaskDeletion &deletion);
     void confirmDependencyRemoval(const DependencyRemoval &removal);

@@ -15,6 +15,7 @@ enum class LumoCommand {
     editTask,
     toggleCompletion,
     deleteTask,
+    focusTask,
     moveUp,
     moveDown,
     newProject,
@@ -29,6 +30,7 @@ enum class LumoCommand {
     list,
     map,
     board,
+    impactOrder,
     inspector,
     allTasks,
     ready,
@@ -38,11 +40,12 @@ enum class LumoCommand {
     arrange,
     horizontal,
     vertical,
+    longestChain,
     settings,
     palette,
 };
 
-inline constexpr int lumoCommandCount = 29;
+inline constexpr int lumoCommandCount = 32;
 extern const std::array<LumoCommand, lumoCommandCount> allLumoCommands;
 
 // The raw value is the case name; it is what the palette stores in its recent list.

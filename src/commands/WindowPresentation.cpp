@@ -56,15 +56,34 @@ bool WindowPresentation::isCurrent() const
     std::optional<TaskStatus> filter = m_windowState.filter();
     if (filter == TaskStatus::inProgress && !progress)
         filter = std::nullopt;
+    std::optional<TaskID> focus = m_windowState.focus();
+    if (focus && !project().graph.task(*focus))
+        focus = std::nullopt;
     return m_presentation.progressEnabled() == progress && m_presentation.filter() == filter &&
-           m_presentation.graph() == project().graph;
+           m_presentation.focus() == focus && m_presentation.graph() == project().graph;
 }
 
 QList<TaskItem> WindowPresentation::visibleTasks(Mode mode) const
 {
+    if (mode == Mode::list && m_windowState.listOrder() == TaskListOrder::impact)
+        return impactRows(m_presentation, impact());
     if (mode == Mode::list)
         return m_presentation.listTasks(m_windowState.listOrder());
     return m_presentation.tasks(mode);
+}
+
+const ImpactRanking &WindowPresentation::impact() const
+{
+    if (!m_impact)
+        m_impact = rankByImpact(m_presentation.graph(), m_presentation.progressEnabled());
+    return *m_impact;
+}
+
+const QList<TaskID> &WindowPresentation::longestChain() const
+{
+    if (!m_longestChain)
+        m_longestChain = corvane::longestChain(m_presentation.graph());
+    return *m_longestChain;
 }
 
 void WindowPresentation::workspaceChanged(quint32 raw)
@@ -107,14 +126,24 @@ void WindowPresentation::windowStateChanged(quint32 raw)
     change.filterChanged = fields & WindowState::Field::filter && m_windowState.filter() != m_presentation.filter();
     change.progressChanged = fields & WindowState::Field::progressEnabled &&
                              m_windowState.progressEnabled() != m_presentation.progressEnabled();
+    change.focusChanged = fields & WindowState::Field::focus && m_windowState.focus() != m_presentation.focus();
+    change.filterChanged = change.filterChanged || change.focusChanged;
     // An In Progress filter with tracking off has no effect: compare what the presentation would hold.
-    if (change.filterChanged || change.progressChanged)
+    if (change.filterChanged || change.focusChanged || change.progressChanged)
         rebuild(change);
 }
 
 void WindowPresentation::rebuild(const PresentationChange &change)
 {
+    const bool sameMeasures = m_presentation.graph() == project().graph &&
+                              m_presentation.progressEnabled() == m_windowState.progressEnabled();
     m_presentation = TaskPresentation(project().graph, m_windowState.filter(), m_windowState.progressEnabled());
+    m_presentation.setFocus(m_windowState.focus());
+    // A filter or focus change leaves the measures of the graph as they were.
+    if (!sameMeasures) {
+        m_impact.reset();
+        m_longestChain.reset();
+    }
     ++m_generation;
     Q_EMIT changed(change);
 }

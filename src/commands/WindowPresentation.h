@@ -4,6 +4,7 @@
 #include "model/GraphDiff.h"
 #include "model/Presentation.h"
 #include "model/Project.h"
+#include "model/Ranking.h"
 
 #include <QObject>
 #include <QSet>
@@ -24,7 +25,9 @@ struct PresentationChange {
     bool reloaded = false;
     // An in-place edit of the current project: only these tasks and links changed.
     std::optional<GraphDiff> graph;
+    // Which tasks match changed: the filter or the focus (focusChanged tells which).
     bool filterChanged = false;
+    bool focusChanged = false;
     bool progressChanged = false;
     bool nameChanged = false;
     bool verticalChanged = false;
@@ -61,6 +64,10 @@ public:
     bool isCurrent() const;
     // How often the presentation was built, for tests that guard against redundant work.
     quint64 generation() const { return m_generation; }
+    // The impact measures and the longest chain of the presented graph: worked out at most once
+    // per rebuild, when a view first asks (the By Impact order, the map's longest chain).
+    const ImpactRanking &impact() const;
+    const QList<TaskID> &longestChain() const;
 
 Q_SIGNALS:
     // Emitted after the presentation changed; current() already holds the new one.
@@ -77,6 +84,8 @@ private:
     std::optional<QUuid> m_projectID;
     QUrl m_fileURL;
     quint64 m_generation = 0;
+    mutable std::optional<ImpactRanking> m_impact;
+    mutable std::optional<QList<TaskID>> m_longestChain;
 };
 
 } // namespace corvane

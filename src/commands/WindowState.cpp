@@ -93,6 +93,16 @@ void WindowState::setLinkedHighlight(std::optional<TaskID> value)
     assign(m_linkedHighlight, value, Field::linkedHighlight);
 }
 
+void WindowState::setFocus(std::optional<TaskID> value)
+{
+    assign(m_focus, value, Field::focus);
+}
+
+void WindowState::setLongestChain(bool value)
+{
+    assign(m_longestChain, value, Field::longestChain);
+}
+
 void WindowState::setMode(Mode value)
 {
     assign(m_mode, value, Field::mode);
@@ -237,6 +247,7 @@ void WindowState::resetForDocument()
     setLinkedHighlight(std::nullopt);
     setSelection(std::nullopt);
     setFilter(std::nullopt);
+    setFocus(std::nullopt);
 }
 
 void WindowState::reconcileSelection(const Graph &graph, const QList<TaskItem> &visible)
@@ -252,6 +263,9 @@ void WindowState::reconcileSelection(const Graph &graph, const QList<TaskItem> &
     }
     if (m_linkedHighlight && !graph.task(*m_linkedHighlight))
         setLinkedHighlight(std::nullopt);
+    // Focus ends with its task.
+    if (m_focus && !graph.task(*m_focus))
+        setFocus(std::nullopt);
 }
 
 } // namespace corvane

@@ -60,6 +60,8 @@ public:
         taskDeletion = 1u << 17,
         dependencyRemoval = 1u << 18,
         importReview = 1u << 19,
+        focus = 1u << 20,
+        longestChain = 1u << 21,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -127,6 +129,12 @@ public:
 
     const std::optional<ImportReview> &importReview() const { return m_importReview; }
     void setImportReview(const std::optional<ImportReview> &value);
+    // The task the views are narrowed to, with its prerequisites and dependents.
+    std::optional<TaskID> focus() const { return m_focus; }
+    void setFocus(std::optional<TaskID> value);
+    // Whether the map shows the project's longest chain of unfinished tasks.
+    bool longestChain() const { return m_longestChain; }
+    void setLongestChain(bool value);
 
     bool deletingProject() const { return m_deletionTarget.has_value(); }
     bool confirmingDeletion() const;
@@ -137,7 +145,7 @@ public:
     void didCreateTask(TaskID id, const std::optional<NewTaskLink> &link);
     void reconcileSelection(const Graph &graph, const QList<TaskItem> &visible);
     // Another project or file is shown: empties the quick-add draft and clears the linked
-    // highlight, the selection and the filter, as one change.
+    // highlight, the selection, the filter and the focus, as one change.
     void resetForDocument();
 
     // Changes made while a Batch lives reach listeners as one changed() signal, sent when the
@@ -187,6 +195,8 @@ private:
     std::optional<TaskDeletion> m_taskDeletion;
     std::optional<DependencyRemoval> m_dependencyRemoval;
     std::optional<ImportReview> m_importReview;
+    std::optional<TaskID> m_focus;
+    bool m_longestChain = false;
 };
 
 } // namespace corvane

@@ -69,6 +69,17 @@ JsonWriter::JsonWriter(qsizetype expectedSize)
     m_levels.reserve(8);
 }
 
+JsonWriter::JsonWriter(qsizetype expectedSize, QByteArray reuse) : m_buffer(std::move(reuse)), m_keepCapacity(true)
+{
+    if (!m_buffer.isDetached())
+        m_buffer = QByteArray();
+    // All of the memory already there, without touching it: resize() leaves new bytes as they are.
+    m_buffer.resize(std::max({expectedSize, qsizetype(256), m_buffer.capacity()}));
+    m_pos = m_buffer.data();
+    m_end = m_pos + m_buffer.size();
+    m_levels.reserve(8);
+}
+
 void JsonWriter::grow(qsizetype bytes)
 {
     const qsizetype used = m_pos - m_buffer.data();
@@ -297,7 +308,7 @@ QByteArray JsonWriter::take()
     put('\n');
     m_buffer.truncate(m_pos - m_buffer.constData());
     // Estimates that were far off would leave a large unused tail in a buffer the caller keeps.
-    if (m_buffer.capacity() - m_buffer.size() > m_buffer.size() / 4 + 4096)
+    if (!m_keepCapacity && m_buffer.capacity() - m_buffer.size() > m_buffer.size() / 4 + 4096)
         m_buffer.squeeze();
     m_pos = m_end = nullptr;
     return std::move(m_buffer);

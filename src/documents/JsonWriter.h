@@ -19,6 +19,9 @@ class JsonWriter {
 public:
     // `expectedSize` is the caller's estimate of the document size, reserved up front.
     explicit JsonWriter(qsizetype expectedSize = 0);
+    // Writes into `reuse`'s memory when it is not shared, growing it only when the document needs
+    // more; take() then keeps all of it, for the caller to hand back next time.
+    JsonWriter(qsizetype expectedSize, QByteArray reuse);
 
     void beginObject();
     void endObject();
@@ -65,6 +68,7 @@ private:
     // The open containers, outermost first.
     std::vector<Level> m_levels;
     bool m_afterKey = false;
+    bool m_keepCapacity = false;
 #ifndef NDEBUG
     std::vector<std::string> m_lastKey;
 #endif

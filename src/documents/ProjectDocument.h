@@ -34,6 +34,8 @@ Graph decodeGraphJson(const QByteArray &data);
 void validateProject(const Project &project);
 // The document bytes of a project: {"format": "corvane", "project": ..., "version": 1}.
 QByteArray encodeProjectDocument(const Project &project);
+// The same, written into `reuse`'s memory (see JsonWriter), which the result keeps.
+QByteArray encodeProjectDocument(const Project &project, QByteArray reuse);
 // Reads and checks a project document; throws FileError or GraphError.
 Project decodeProjectDocument(QByteArrayView data);
 Project decodeProjectDocument(const QByteArray &data);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -62,6 +63,12 @@ QString invalidFileName()
 QString outOfMemory()
 {
     return Texts::tr("There isn’t enough memory to open this file.");
+}
+
+QString tooLarge(qint64 size)
+{
+    const QString text = QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+    return Texts::tr("This file is too large to be a Corvane project (%1).").arg(text);
 }
 
 // Runs a file operation, reporting a failed system call as the operation's own error.
@@ -161,31 +168,76 @@ bool isFileNameTrimmed(QChar c)
     return c.isSpace() || c == u'.';
 }
 
+// The memory a save needs, kept from one save to the next so that saving a large project does
+// not take fresh pages from the system each time. Saves run on the main thread; a scan's worker
+// threads never touch it.
+struct SaveBuffers {
+    QByteArray encoded;
+    QByteArray read;
+};
+
+SaveBuffers &saveBuffers()
+{
+    thread_local SaveBuffers buffers;
+    return buffers;
+}
+
+qint64 nowNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Checks the file under the lock and proves it still holds `expected`; returns it, still open,
 // for the replace to recognise. A file that matches the fingerprint of the bytes last read or
 // written for `expected` settles it without decoding: the writer is deterministic, so equal
-// bytes mean an equal project.
+// bytes mean an equal project. The content is always compared: right after our own save its
+// times cannot tell (a write in the same timestamp tick keeps them), and a check is exactly
+// what follows a save. The file is read into the kept buffer; hand it back with
+// releaseChecked().
 FileSystem::OpenedFile requireUnchanged(const QString &path, const Project &expected,
                                         const FileFingerprint &expectedFingerprint, const QString &changedMessage)
 {
     std::optional<FileSystem::OpenedFile> current;
     try {
-        current = FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize);
+        current = FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize, FileSystem::FinalLink::refuse,
+                                              std::move(saveBuffers().read));
     } catch (const FileTooLarge &) {
         // Whatever it holds now, it is not the project last seen.
         throw FileError(changedMessage);
     }
     if (!current)
         throw FileError(notAProjectFile());
-    if (expectedFingerprint.isKnown() && FileFingerprint::of(current->data()) == expectedFingerprint)
+    if (expectedFingerprint.isKnown() && current->data().size() == expectedFingerprint.size &&
+        FileFingerprint::of(current->data()).sameBytes(expectedFingerprint))
         return std::move(*current);
-    if (decodeProjectDocument(current->data()) != expected)
+    if (decodeProjectDocument(current->data()) != expected) {
+        saveBuffers().read = current->takeData();
         throw FileError(changedMessage);
+    }
     return std::move(*current);
+}
+
+void releaseChecked(FileSystem::OpenedFile &checked)
+{
+    saveBuffers().read = checked.takeData();
 }
 
 // Files are read with room for the JSON reader to parse them in place.
 static_assert(FileSystem::readSpareCapacity >= jsonReadPadding);
+
+// A document file opened and read whole, with readDocument's messages.
+std::optional<FileSystem::OpenedFile> openDocument(const QString &path)
+{
+    try {
+        return FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize);
+    } catch (const FileTooLarge &error) {
+        throw FileError(tooLarge(error.size()));
+    } catch (const std::bad_alloc &) {
+        throw FileError(outOfMemory());
+    }
+}
 
 // What reading one file of a scan gave: the project with its URL and fingerprint, or the reason
 // it is left out.
@@ -204,12 +256,15 @@ LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKi
     try {
         // The listing usually tells the kind; the folder itself was checked before.
         const FileKind kind = listedKind ? *listedKind : FileSystem::statNoFollow(path).kind;
-        const std::optional<QByteArray> bytes =
-            kind == FileKind::regular ? ProjectFiles::readDocument(path) : std::nullopt;
-        if (!bytes)
+        const qint64 openedAt = nowNanoseconds();
+        const std::optional<FileSystem::OpenedFile> file =
+            kind == FileKind::regular ? openDocument(path) : std::nullopt;
+        if (!file)
             throw FileError(notAProjectFile());
-        loaded.project = decodeProjectDocument(*bytes);
-        loaded.fingerprint = FileFingerprint::of(*bytes);
+        loaded.project = decodeProjectDocument(file->data());
+        loaded.fingerprint = FileFingerprint::of(file->data());
+        loaded.fingerprint.file = file->status();
+        loaded.fingerprint.recordedAt = openedAt;
         loaded.url = QUrl::fromLocalFile(path);
     } catch (const UserError &error) {
         loaded.project.reset();
@@ -261,8 +316,7 @@ std::optional<QByteArray> ProjectFiles::readDocument(const QString &path, FileSy
     try {
         return FileSystem::readRegularFile(path, maximumDocumentSize, link);
     } catch (const FileTooLarge &error) {
-        const QString size = QLocale().formattedDataSize(error.size(), 1, QLocale::DataSizeTraditionalFormat);
-        throw FileError(Texts::tr("This file is too large to be a Corvane project (%1).").arg(size));
+        throw FileError(tooLarge(error.size()));
     } catch (const std::bad_alloc &) {
         throw FileError(outOfMemory());
     }
@@ -278,6 +332,30 @@ FileFingerprint FileFingerprint::of(QByteArrayView data)
     fingerprint.digest[0] = quint64(qHashBits(data.data(), size_t(data.size()), seed ^ 0x9e3779b97f4a7c15u));
     fingerprint.digest[1] = quint64(qHashBits(data.data(), size_t(data.size()), seed ^ 0xc2b2ae3d27d4eb4fu));
     return fingerprint;
+}
+
+bool ProjectFiles::holdsKnownVersion(const QUrl &file, const FileFingerprint &known)
+{
+    const std::optional<QString> path = localPath(file);
+    if (!path || !known.isKnown())
+        return false;
+    try {
+        const std::optional<FileStatus> now = FileSystem::statNoFollowIfExists(*path);
+        if (!now || now->kind != FileKind::regular)
+            return false;
+        // git's rule for "racily clean" entries: identical times settle it only when they lie
+        // further back than one timestamp tick from when the bytes were known to be there.
+        if (known.file.kind == FileKind::regular && now->isSameVersion(known.file) &&
+            known.recordedAt - now->lastChange() >= now->timestampGranularity())
+            return true;
+        const std::optional<FileSystem::OpenedFile> current =
+            FileSystem::openRegularFile(*path, maximumDocumentSize, FileSystem::FinalLink::refuse);
+        return current && current->data().size() == known.size && FileFingerprint::of(current->data()).sameBytes(known);
+    } catch (const SystemError &) {
+        return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 bool ProjectFiles::fileNameLess(const QString &a, const QString &b)
@@ -358,7 +436,7 @@ QString ProjectFiles::filename(const QString &projectName)
     return trimmed.left(kept);
 }
 
-ProjectScan ProjectFiles::scan(const QUrl &folder)
+ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip)
 {
     return reportingSystemErrors([&] {
         requireFolder(folder);
@@ -375,7 +453,7 @@ ProjectScan ProjectFiles::scan(const QUrl &folder)
                 FileSystem::removeStaleTemporaryFile(joined(folderPath, entry.name));
                 continue;
             }
-            if (isProjectFileName(entry.name))
+            if (isProjectFileName(entry.name) && !(skip && skip(entry.name)))
                 candidates.push_back({orderKey(entry.name), std::move(entry)});
         }
         std::stable_sort(candidates.begin(), candidates.end(),
@@ -437,9 +515,16 @@ QUrl ProjectFiles::create(const Project &project, const QUrl &folder, FileFinger
             const QString suffix = n == 1 ? QString() : u' ' + QString::number(n);
             const QString name = base + suffix + QStringLiteral(".corvane");
             const QString path = joined(folderPath, name);
+            const qint64 createdAt = nowNanoseconds();
             if (FileSystem::createExclusive(path, bytes)) {
-                if (written)
+                if (written) {
                     *written = FileFingerprint::of(bytes);
+                    // Taken after the fact: a write in between shows as another identity or,
+                    // within the same tick, is caught by comparing content (see recordedAt).
+                    if (const std::optional<FileStatus> status = FileSystem::statNoFollowIfExists(path))
+                        written->file = *status;
+                    written->recordedAt = createdAt;
+                }
                 return QUrl::fromLocalFile(path);
             }
         }
@@ -450,19 +535,28 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
                           const FileFingerprint &expectedFingerprint, FileFingerprint *written)
 {
     reportingSystemErrors([&] {
-        const QByteArray bytes = encode(project);
+        SaveBuffers &buffers = saveBuffers();
+        buffers.encoded = encodeProjectDocument(project, std::move(buffers.encoded));
+        const QByteArray &bytes = buffers.encoded;
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
         // Written and synced before the lock: under it, only the check and the swap remain.
         FileSystem::PreparedFile prepared(path, bytes);
         const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
-        const FileSystem::OpenedFile checked =
+        FileSystem::OpenedFile checked =
             requireUnchanged(path, expected, expectedFingerprint, fileChanged(nameOf(path)));
-        if (!prepared.replace(checked))
+        // From the exchange on, the file holds these bytes (or the replace fails).
+        const qint64 replacedAt = nowNanoseconds();
+        const bool replaced = prepared.replace(checked);
+        releaseChecked(checked);
+        if (!replaced)
             throw FileError(fileChanged(nameOf(path)));
-        if (written)
+        if (written) {
             *written = FileFingerprint::of(bytes);
+            written->file = prepared.written();
+            written->recordedAt = replacedAt;
+        }
     });
 }
 
@@ -473,7 +567,9 @@ void ProjectFiles::trash(const QUrl &file, const Project &expected, const FileFi
         const QString path = *localPath(file);
         const FolderLock lock(FileSystem::parentOf(path));
         requireFile(file);
-        requireUnchanged(path, expected, expectedFingerprint, fileChanged(nameOf(path)));
+        FileSystem::OpenedFile checked =
+            requireUnchanged(path, expected, expectedFingerprint, fileChanged(nameOf(path)));
+        releaseChecked(checked);
         FileSystem::moveToTrash(path);
     });
 }
@@ -490,8 +586,9 @@ QUrl ProjectFiles::move(const QUrl &file, const Project &expected, const QUrl &f
         const FolderLock lock(FileSystem::parentOf(source), destinationFolder);
         requireFolder(folder);
         requireFile(file);
-        requireUnchanged(source, expected, expectedFingerprint,
-                         Texts::tr("The project has changed since it was opened."));
+        FileSystem::OpenedFile checked = requireUnchanged(source, expected, expectedFingerprint,
+                                                          Texts::tr("The project has changed since it was opened."));
+        releaseChecked(checked);
         if (FileSystem::statNoFollowIfExists(destination))
             throw FileError(nameTaken());
         // Refuses a name another program took since the check.

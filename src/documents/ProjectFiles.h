@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -14,13 +15,24 @@ namespace corvane {
 // digest. A file whose fingerprint matches holds the bytes last read or written (an accidental
 // match is as likely as two random 128-bit numbers being equal, and the key is per process, so
 // the file's author cannot aim for one); any other file is decoded and compared instead.
+//
+// `file` is the file's identity (device, inode, size, modification and change time) as found
+// when those bytes were read or right after they were written, and `recordedAt` the moment (the
+// system clock, in nanoseconds) from which those bytes are known to be the file's content.
 struct FileFingerprint {
     qint64 size = -1; // -1: unknown
     quint64 digest[2] = {0, 0};
+    FileStatus file; // kind other: not recorded
+    qint64 recordedAt = 0;
 
     static FileFingerprint of(QByteArrayView data);
     bool isKnown() const { return size >= 0; }
-    bool operator==(const FileFingerprint &) const = default;
+    // The same bytes (the identity and moment aside).
+    bool sameBytes(const FileFingerprint &other) const
+    {
+        return size == other.size && digest[0] == other.digest[0] && digest[1] == other.digest[1];
+    }
+    bool operator==(const FileFingerprint &other) const { return sameBytes(other); }
 };
 
 // One opened project document: where it is, what it holds, and the fingerprint of the bytes
@@ -48,7 +60,8 @@ public:
     static QByteArray encode(const Project &project) { return encodeProjectDocument(project); }
     static Project decode(QByteArrayView data) { return decodeProjectDocument(data); }
 
-    static ProjectScan scan(const QUrl &folder);
+    // `skip`, when given, leaves out the files it names (sync engines' conflict copies, say).
+    static ProjectScan scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip = {});
     // Writes a new document under a free name derived from the project's name; returns its URL.
     // `written`, when given, receives the fingerprint of the bytes written.
     static QUrl create(const Project &project, const QUrl &folder, FileFingerprint *written = nullptr);
@@ -63,6 +76,13 @@ public:
     // Moves the file into `folder`, keeping its name, when it still holds `expected`.
     static QUrl move(const QUrl &file, const Project &expected, const QUrl &folder,
                      const FileFingerprint &expectedFingerprint = {});
+
+    // Whether the file still holds the bytes `known` describes (those last read or written), for a
+    // watcher that must not reload after our own saves. Decided by the file's identity alone when
+    // it matches `known.file` and its last change lies more than the filesystem's timestamp
+    // granularity before `known.recordedAt` (no later write could have kept its times); otherwise
+    // the content is read and compared. False for anything but a regular file.
+    static bool holdsKnownVersion(const QUrl &file, const FileFingerprint &known);
 
     // Largest project document or imported file read: larger ones are refused unread.
     static constexpr qint64 maximumDocumentSize = FileSystem::defaultReadLimit;

@@ -20,7 +20,6 @@ enum class TaskField {
     position = 0x20,
 };
 Q_DECLARE_FLAGS(TaskFields, TaskField)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TaskFields)
 
 // A task both versions changed, each in its own way: the fields that differ and both values.
 struct TaskConflict {
@@ -59,3 +58,5 @@ GraphMerge mergeGraphs(const std::optional<Graph> &base, const Graph &ours, cons
 Graph resolveMerge(const GraphMerge &merge, const QHash<TaskID, MergeSide> &choices);
 
 } // namespace corvane
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(corvane::TaskFields)

@@ -129,7 +129,8 @@ TaskPresentation::TaskPresentation(Graph graph, std::optional<TaskStatus> filter
     const TaskIndex index(m_graph.tasks);
     for (const Dependency &link : m_graph.links) {
         const qsizetype from = index.indexOf(link.from);
-        if (from < 0 || !m_graph.tasks[from].done)
+        // at(), not [], which would copy the shared task list just to read it.
+        if (from < 0 || !m_graph.tasks.at(from).done)
             m_unavailable.insert(link.to);
     }
 
@@ -143,10 +144,48 @@ TaskPresentation::TaskPresentation(Graph graph, std::optional<TaskStatus> filter
     }
 }
 
+void TaskPresentation::setFocus(std::optional<TaskID> task)
+{
+    m_focus.reset();
+    m_focusSet.clear();
+    if (!task || !m_graph.task(*task))
+        return;
+    // Both directions of every link, then one search each way from the task.
+    QHash<TaskID, QList<TaskID>> prerequisites;
+    QHash<TaskID, QList<TaskID>> dependents;
+    for (const Dependency &link : m_graph.links) {
+        prerequisites[link.to].append(link.from);
+        dependents[link.from].append(link.to);
+    }
+    m_focusSet.insert(*task);
+    for (const QHash<TaskID, QList<TaskID>> *next : {&prerequisites, &dependents}) {
+        QList<TaskID> pending{*task};
+        QSet<TaskID> seen{*task};
+        while (!pending.isEmpty()) {
+            for (TaskID neighbour : next->value(pending.takeLast())) {
+                if (!seen.contains(neighbour)) {
+                    seen.insert(neighbour);
+                    pending.append(neighbour);
+                    m_focusSet.insert(neighbour);
+                }
+            }
+        }
+    }
+    m_focus = task;
+}
+
 QSet<TaskID> TaskPresentation::matchingIDs() const
 {
-    if (m_filter)
+    if (m_filter && !m_focus)
         return m_matching;
+    if (m_filter || m_focus) {
+        QSet<TaskID> result;
+        for (const TaskItem &task : m_graph.tasks) {
+            if (matches(task.id))
+                result.insert(task.id);
+        }
+        return result;
+    }
     QSet<TaskID> all;
     all.reserve(m_graph.tasks.size());
     for (const TaskItem &task : m_graph.tasks)
@@ -165,11 +204,11 @@ TaskStatus TaskPresentation::status(const TaskItem &task) const
 
 QList<TaskItem> TaskPresentation::tasks(Mode mode) const
 {
-    if (!m_filter || mode == Mode::map)
+    if ((!m_filter && !m_focus) || mode == Mode::map)
         return m_graph.tasks;
     QList<TaskItem> result;
     for (const TaskItem &task : m_graph.tasks) {
-        if (m_matching.contains(task.id))
+        if (matches(task.id))
             result.append(task);
     }
     return result;

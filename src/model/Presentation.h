@@ -43,9 +43,16 @@ public:
     bool progressEnabled() const { return m_progressEnabled; }
     // The effective filter: none when it was In Progress with tracking off.
     std::optional<TaskStatus> filter() const { return m_filter; }
-    // The ids of the tasks that pass the effective filter.
+    // Narrows the view to one task, its transitive prerequisites and its transitive dependents;
+    // the filter still applies inside. A task that is not in the graph, or none, shows everything.
+    void setFocus(std::optional<TaskID> task);
+    // The task in focus while it exists.
+    std::optional<TaskID> focus() const { return m_focus; }
+    bool inFocus(TaskID id) const { return !m_focus || m_focusSet.contains(id); }
+
+    // The ids of the tasks that pass the effective filter and the focus.
     QSet<TaskID> matchingIDs() const;
-    bool matches(TaskID id) const { return !m_filter || m_matching.contains(id); }
+    bool matches(TaskID id) const { return (!m_filter || m_matching.contains(id)) && inFocus(id); }
 
     TaskStatus status(const TaskItem &task) const;
     QList<TaskItem> tasks(Mode mode) const;
@@ -68,6 +75,8 @@ private:
     std::optional<TaskStatus> m_filter;
     QSet<TaskID> m_matching;    // only filled while a filter is in effect
     QSet<TaskID> m_unavailable; // ids with a missing or unfinished prerequisite
+    std::optional<TaskID> m_focus;
+    QSet<TaskID> m_focusSet; // only filled while a focus is in effect
     // Filled on first use; copies share the slot, so they build it at most once between them.
     struct NeighboursSlot {
         std::shared_ptr<const TaskNeighbours> built;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -43,8 +45,23 @@ struct FileStatus {
     quint64 inode = 0;
     qint64 size = 0;
     quint32 permissions = 0; // the mode's permission bits
+    // Modification and status change times, in nanoseconds since the epoch.
+    qint64 modified = 0;
+    qint64 changed = 0;
 
     bool isSameItem(const FileStatus &other) const { return device == other.device && inode == other.inode; }
+    // The same item, and nothing written to it or changed about it since: a write, a truncation,
+    // a chmod or a rename sets the change time to the current time, which no program can set back.
+    bool isSameVersion(const FileStatus &other) const
+    {
+        return isSameItem(other) && size == other.size && modified == other.modified && changed == other.changed;
+    }
+    // The later of the two times: anything done to the file since has a later one.
+    qint64 lastChange() const { return std::max(modified, changed); }
+    // How far apart two changes must be for the filesystem to give them different times (its
+    // timestamp granularity, or the kernel clock's tick where that is coarser): within it, a
+    // second change may leave both times as the first set them.
+    qint64 timestampGranularity() const;
 };
 
 struct FolderEntry {
@@ -94,7 +111,8 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit = de
                                           FinalLink link = FinalLink::refuse);
 
 // A regular file opened and read whole, kept open so that it can be recognised later: the check
-// before a replace reads it, and the replace proves it swapped out exactly this file.
+// before a replace reads it, and the replace proves it swapped out exactly this file. `status()`
+// was taken before the content was read.
 class OpenedFile {
 public:
     OpenedFile(OpenedFile &&other) noexcept;
@@ -111,7 +129,7 @@ public:
     bool isUnchanged() const;
 
 private:
-    friend std::optional<OpenedFile> openRegularFile(const QString &, qint64, FinalLink);
+    friend std::optional<OpenedFile> openRegularFile(const QString &, qint64, FinalLink, QByteArray);
     OpenedFile(int fd, QByteArray data, FileStatus status);
 
     int m_fd = -1;
@@ -119,9 +137,11 @@ private:
     FileStatus m_status;
 };
 
-// As readRegularFile, keeping the file open.
+// As readRegularFile, keeping the file open. The content is read into `reuse` when its memory is
+// large enough and not shared, so that a caller who hands back the last buffer (takeData()) reads
+// without fresh allocations.
 std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit = defaultReadLimit,
-                                          FinalLink link = FinalLink::refuse);
+                                          FinalLink link = FinalLink::refuse, QByteArray reuse = {});
 
 // New content for an existing file, written and synced under no name (or a hidden temporary
 // one) before the caller takes its lock, so that the lock is held only for the check and the
@@ -137,9 +157,14 @@ public:
     // Puts the new content in place of `checked`, the file the caller read at the path and found
     // unchanged. False, with the path left holding what it holds, when the item there is no
     // longer `checked` as it was read: an outside save that lands meanwhile is never lost.
+    // What is swapped out is recognised by its identity (device, inode, size, modification and
+    // change time); only when `checked` had been changed within the timestamp granularity of
+    // this file's writing, so that a later write could have kept those times, is it read again.
     bool replace(const OpenedFile &checked);
     // Puts the new content in place of whatever is at the path.
     void replace();
+    // The file at the path after a successful replace: ours, as we left it.
+    const FileStatus &written() const { return m_written; }
 
 private:
     void name();
@@ -150,6 +175,10 @@ private:
     int m_fd = -1;
     bool m_unnamed = false;
     QByteArray m_tempPath; // empty while the content has no name
+    // The modification time the filesystem gave the new content: its own clock's "now" at a
+    // moment before the caller's check.
+    qint64 m_stamp = 0;
+    FileStatus m_written;
 };
 
 // Whether a name is one our own temporary files get (".corvane-" and twelve letters or digits).
@@ -196,6 +225,14 @@ Publish createByLinkingTempFile(const QString &path, QByteArrayView data, std::o
 Publish createByExclusiveOpen(const QString &path, QByteArrayView data, std::optional<quint32> permissions);
 // Copies a regular file exclusively, then removes the original.
 bool moveByCopying(const QString &from, const QString &to);
+
+// For tests: makes PreparedFile::replace(checked) act as on a filesystem without the atomic
+// exchange, or as where every change lands within the timestamp granularity of the last.
+void simulateMissingExchange(bool missing);
+void simulateCoarseTimestamps(bool coarse);
+// For tests: runs `before` right before PreparedFile::replace(checked) exchanges the files (after
+// its last look at the path) and `after` right after, so that an outside save can land there.
+void setExchangeHooks(std::function<void()> before, std::function<void()> after);
 } // namespace detail
 
 } // namespace FileSystem

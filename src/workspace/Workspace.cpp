@@ -2,6 +2,8 @@
 
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "workspace/WorkspaceFileRecords.h"
+#include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,14 +47,15 @@ QString resolvedPath(const QUrl &url)
 } // namespace
 
 Workspace::Workspace(FolderPreferences preferences, QObject *parent)
-    : QObject(parent), m_preferences(std::move(preferences)),
-      m_fingerprints(std::make_unique<QHash<QUuid, FileFingerprint>>())
+    : QObject(parent), m_preferences(std::move(preferences)), m_records(std::make_unique<FileRecords>())
 {
     m_location = m_preferences.location();
     m_folder =
         m_preferences.folder().value_or(folderURL(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     m_empty.id = QUuid::createUuid();
     m_empty.name = QStringLiteral("Corvane");
+    m_watcher = new FolderWatcher(this);
+    QObject::connect(m_watcher, &FolderWatcher::changed, this, &Workspace::reloadChanges);
     try {
         refresh();
     } catch (const UserError &failure) {
@@ -65,7 +68,7 @@ Workspace::~Workspace() = default;
 
 FileFingerprint Workspace::fileFingerprint(const QUuid &projectID) const
 {
-    return m_fingerprints->value(projectID);
+    return m_records->fingerprints.value(projectID);
 }
 
 void Workspace::setError(const std::optional<QString> &message)
@@ -143,8 +146,9 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     if (!existed && location != LibraryLocation::custom && !opening)
         makeFolder(path);
 
-    // 2. Every project document of the folder.
-    ProjectScan scan = ProjectFiles::scan(folder);
+    // 2. Every project document of the folder; sync engines' conflict copies are merged below.
+    SyncedScan synced = scanSynced(folder);
+    ProjectScan &scan = synced.scan;
 
     // 3. The first launch of a new local folder gets the sample project.
     if (!existed && location == LibraryLocation::local && !moveProjects && scan.projects.isEmpty() &&
@@ -194,7 +198,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
             }
             ids.insert(project.id);
             try {
-                const FileFingerprint fingerprint = m_fingerprints->value(project.id);
+                const FileFingerprint fingerprint = m_records->fingerprints.value(project.id);
                 const QUrl moved = ProjectFiles::move(*source, project, folder, fingerprint);
                 scan.projects.append({moved, project, fingerprint});
             } catch (const UserError &failure) {
@@ -242,7 +246,13 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         m_files = std::move(files);
         fields |= Field::files;
     }
-    *m_fingerprints = std::move(fingerprints);
+    // What was read counts as the version the other devices start from, unless we wrote it.
+    QList<QUuid> fresh;
+    for (auto it = fingerprints.cbegin(); it != fingerprints.cend(); ++it) {
+        if (m_records->fingerprints.value(it.key()) != *it || !it->isKnown())
+            fresh.append(it.key());
+    }
+    m_records->fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
         m_library = std::move(library);
@@ -263,6 +273,16 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     }
     if (fields)
         Q_EMIT changed(fields);
+
+    m_bases.setProjectFolder(path);
+    for (const QUuid &id : std::as_const(fresh)) {
+        if (!synced.inConflict(id))
+            m_bases.record(m_library.projects[m_library.indexOf(id)]);
+    }
+    takeCopies(synced, {});
+    rememberFolder();
+    if (m_watcher->folder() != path && m_watchDelay > 0)
+        m_watcher->watch(path);
     return result;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "model/GraphDiff.h"
+#include "model/GraphMerge.h"
 #include "model/Presentation.h"
 #include "model/TaskRelations.h"
 #include "workspace/InspectorDraft.h"
 #include "workspace/Library.h"
+#include "workspace/SyncedFolder.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -27,6 +30,21 @@ struct ProjectEdit {
     bool nameChanged = false;
     bool verticalChanged = false;
     bool operator==(const ProjectEdit &) const = default;
+};
+
+// A sync engine's conflict copy of a listed project, merged with the project's file. `merge` takes
+// the file's version as ours and the copy's as theirs, on every device alike, so two devices that
+// merge the same pair write the same result.
+struct PendingMerge {
+    QUuid projectID;
+    QUrl copyURL;
+    Project file;   // the project as its file holds it
+    Project copy;   // as the conflict copy holds it
+    Project merged; // name and map direction settled; the graph is merge.graph
+    GraphMerge merge;
+    bool copyIsThisDevice = false; // the copy holds what this app wrote, the file the other device's
+    bool deferred = false;         // "Later", or brought back by undo: not merged or asked about again
+    std::shared_ptr<const FileFingerprint> copyFingerprint; // never null once listed
 };
 
 // The answer to "Move projects to the new folder?".
@@ -50,6 +68,8 @@ public:
         // A project changed in place (an edit, its undo or redo, a rename): lastEdit() says which
         // tasks and links. Without it, a library change means "re-read everything".
         tasks = 0x100,
+        // The conflict copies waiting to be merged.
+        merges = 0x200,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -109,6 +129,20 @@ public:
     std::optional<TaskID> createTask(const QString &title, const QString &note, std::optional<MapPoint> at,
                                      const std::optional<NewTaskLink> &link);
 
+    // Looks for changes other programs made in the folder and takes them in: changed projects are
+    // reloaded (their undo steps are used up), new and removed files appear and go, conflict
+    // copies are merged. The folder watcher calls it once the folder is quiet.
+    void reloadChanges();
+    // How long the folder must be quiet before changes are taken in; 0 stops watching.
+    void setWatchDelay(int milliseconds);
+    const QList<PendingMerge> &pendingMerges() const { return m_merges; }
+    const PendingMerge *pendingMerge(const QUuid &projectID) const;
+    // Merges the project's conflict copy, each conflict settled by the side chosen for its task
+    // (ours when none): one undo step "Merge Changes from Another Device"; the copy goes to the Trash.
+    bool completeMerge(const QUuid &projectID, const QHash<TaskID, MergeSide> &choices);
+    // Leaves the project and its copy as they are until the user merges them.
+    void deferMerge(const QUuid &projectID);
+
     // The fingerprint of the bytes last read or written for a project's file (unknown when none).
     FileFingerprint fileFingerprint(const QUuid &projectID) const;
 
@@ -120,6 +154,8 @@ Q_SIGNALS:
 
 private:
     friend class WorkspaceStep;
+    struct SyncedScan;
+    struct CopyFile;
 
     QStringList load(const QUrl &folder, LibraryLocation location, const std::optional<QUrl> &opening,
                      bool moveProjects);
@@ -130,6 +166,19 @@ private:
                const std::optional<QUuid> &select);
     void setSelected(const std::optional<QUuid> &id);
 
+    // Synced folders.
+    SyncedScan scanSynced(const QUrl &folder) const;
+    QHash<QString, FileFingerprint> observeFolder() const;
+    bool folderDiffers() const;
+    void rememberFolder();
+    PendingMerge prepareMerge(const Project &file, const Project &copy, const QUrl &copyURL,
+                              const QByteArray &copyBytes, const Project &held);
+    void takeCopies(const SyncedScan &synced, const QHash<QUuid, Project> &heldBefore);
+    bool mergeNow(const PendingMerge &pending, const QHash<TaskID, MergeSide> &choices);
+    void trashCopy(const CopyFile &copy);
+    void restoreCopy(const CopyFile &copy);
+    void forgetSteps(const QSet<QUuid> &projects);
+
     FolderPreferences m_preferences;
     Library m_library;
     QUrl m_folder;
@@ -137,12 +186,19 @@ private:
     bool m_loadFailed = false;
     QStringList m_issues;
     QHash<QUuid, QUrl> m_files;
-    // Behind a pointer, so this header shows no document types to its users.
-    std::unique_ptr<QHash<QUuid, FileFingerprint>> m_fingerprints;
+    // What the workspace knows of the folder's files by their fingerprints; behind a pointer, so
+    // this header shows no document or platform types to its users (WorkspaceFileRecords.h).
+    struct FileRecords;
+    std::unique_ptr<FileRecords> m_records;
     Project m_empty;
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;
     ProjectEdit m_lastEdit;
+
+    FolderWatcher *m_watcher = nullptr;
+    BaseVersions m_bases;
+    QList<PendingMerge> m_merges;
+    int m_watchDelay = 300;
 };
 
 } // namespace corvane

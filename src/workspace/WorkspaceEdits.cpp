@@ -1,56 +1,11 @@
 #include "documents/ProjectFiles.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceFileRecords.h"
+#include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
-#include <QUndoCommand>
 
 namespace corvane {
-
-// One recorded change. Undo and redo replay the change with the states swapped, so the file
-// always follows the history; a replay that fails uses the step up.
-class WorkspaceStep : public QUndoCommand {
-public:
-    WorkspaceStep(Workspace *workspace, const QString &action, std::optional<Project> before,
-                  std::optional<Project> after, std::optional<QUuid> undoSelection, std::optional<QUuid> redoSelection)
-        : QUndoCommand(action), m_workspace(workspace), m_before(std::move(before)), m_after(std::move(after)),
-          m_undoSelection(undoSelection), m_redoSelection(redoSelection)
-    {
-    }
-
-    void undo() override { replay(m_after, m_before, m_undoSelection, m_redoSelection); }
-
-    void redo() override
-    {
-        // Pushing happens after the change was written.
-        if (m_pushed) {
-            m_pushed = false;
-            return;
-        }
-        replay(m_before, m_after, m_redoSelection, m_undoSelection);
-    }
-
-private:
-    void replay(const std::optional<Project> &from, const std::optional<Project> &to,
-                const std::optional<QUuid> &select, std::optional<QUuid> &inverseSelection)
-    {
-        if (!m_workspace) {
-            setObsolete(true);
-            return;
-        }
-        const std::optional<QUuid> previous = m_workspace->library().selected;
-        if (m_workspace->apply(from, to, select))
-            inverseSelection = previous;
-        else
-            setObsolete(true);
-    }
-
-    QPointer<Workspace> m_workspace;
-    std::optional<Project> m_before;
-    std::optional<Project> m_after;
-    std::optional<QUuid> m_undoSelection;
-    std::optional<QUuid> m_redoSelection;
-    bool m_pushed = true;
-};
 
 bool Workspace::commit(const QString &action, const std::optional<Project> &before, const std::optional<Project> &after,
                        const std::optional<QUuid> &select)
@@ -82,15 +37,15 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             if (url == m_files.cend() || index < 0)
                 throw LibraryError::cannotOpen(before->name);
             if (!after) {
-                ProjectFiles::trash(*url, *before, m_fingerprints->value(before->id));
+                ProjectFiles::trash(*url, *before, m_records->fingerprints.value(before->id));
                 m_files.remove(before->id);
-                m_fingerprints->remove(before->id);
+                m_records->fingerprints.remove(before->id);
                 m_library.projects.removeAt(index);
                 fields |= Field::files;
             } else if (after->id == before->id) {
                 FileFingerprint written;
-                ProjectFiles::update(*after, *url, *before, m_fingerprints->value(before->id), &written);
-                m_fingerprints->insert(after->id, written);
+                ProjectFiles::update(*after, *url, *before, m_records->fingerprints.value(before->id), &written);
+                m_records->fingerprints.insert(after->id, written);
                 m_library.projects[index] = *after;
                 m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
                                          before->vertical != after->vertical};
@@ -102,8 +57,10 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
         } else if (after) {
             FileFingerprint written;
             const QUrl url = ProjectFiles::create(*after, m_folder, &written);
+            // A new project's first version is where every device starts from.
+            m_bases.record(*after);
             m_files.insert(after->id, url);
-            m_fingerprints->insert(after->id, written);
+            m_records->fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
             fields |= Field::library | Field::files;
         }

@@ -248,7 +248,7 @@ QMap<QString, QImage> tour(Desktop &desktop, AppWindow &w)
             },
             5000)) {
         both(QStringLiteral("alert"), [&] { return w.shotWith(box); });
-        box->button(QMessageBox::Cancel)->click();
+        box->findChild<QPushButton *>(QStringLiteral("confirmCancel"))->click();
     } else {
         qWarning("the confirmation did not open");
     }

@@ -520,17 +520,25 @@ private Q_SLOTS:
         QTest::addColumn<TaskID>("id");
         QTest::addColumn<QStringList>("entries");
         const QString edit = QStringLiteral("Edit…");
+        const QString focus = QStringLiteral("Focus on Task");
         const QString remove = QStringLiteral("Delete Task…");
         const QString line = QStringLiteral("-");
-        QTest::newRow("Ready") << TaskID(3)
-                               << QStringList{edit, QStringLiteral("Move to In Progress"),
-                                              QStringLiteral("Move to Done"), line, remove};
-        QTest::newRow("Blocked") << TaskID(7)
-                                 << QStringList{edit, QStringLiteral("Move to In Progress"),
-                                                QStringLiteral("Move to Done"), line, remove};
+        QTest::newRow("Ready") << TaskID(3) << QStringList{edit,
+                                                           focus,
+                                                           QStringLiteral("Move to In Progress"),
+                                                           QStringLiteral("Move to Done"),
+                                                           line,
+                                                           remove};
+        QTest::newRow("Blocked") << TaskID(7) << QStringList{edit,
+                                                             focus,
+                                                             QStringLiteral("Move to In Progress"),
+                                                             QStringLiteral("Move to Done"),
+                                                             line,
+                                                             remove};
         QTest::newRow("Done, prerequisites done")
             << TaskID(2)
-            << QStringList{edit, QStringLiteral("Move to Ready"), QStringLiteral("Move to In Progress"), line, remove};
+            << QStringList{edit, focus, QStringLiteral("Move to Ready"), QStringLiteral("Move to In Progress"),
+                           line, remove};
     }
 
     void contextMenu_offersAllowedMoves()

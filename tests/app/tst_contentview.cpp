@@ -18,6 +18,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyleFactory>
@@ -75,6 +79,23 @@ private:
     std::function<void(LumoCommand)> m_run;
 };
 
+// A desktop whose convention is the confirming button first, with stock icons on the buttons.
+class OtherButtonConventions : public QProxyStyle {
+public:
+    OtherButtonConventions() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+enum class DialogKind { newTask, rename, newProject, taskDeletion, dependencyRemoval, projectTrash, error };
+
 QMessageBox *waitForBox(ContentView *view, const QString &objectName)
 {
     QMessageBox *box = nullptr;
@@ -84,6 +105,8 @@ QMessageBox *waitForBox(ContentView *view, const QString &objectName)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(DialogKind)
 
 class ContentViewTest : public QObject {
     Q_OBJECT
@@ -157,7 +180,7 @@ private Q_SLOTS:
                  QStringLiteral("The project folder is unavailable. Choose a folder in Settings → Files."));
         QCOMPARE(alert->windowTitle(), QStringLiteral("Corvane"));
         w.shoot(QStringLiteral("main-error-alert"));
-        alert->button(QMessageBox::Ok)->click();
+        alert->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         QTRY_VERIFY(!w.store->error());
         auto *page = qobject_cast<EmptyState *>(w.currentPage());
         QVERIFY(page);
@@ -206,6 +229,166 @@ private Q_SLOTS:
         // Cancel clears the error too; the project was not opened.
         QTRY_VERIFY(!w.view->editorSheet());
         QCOMPARE(w.store->library().current()->name, QStringLiteral("Kitchen Renovation"));
+    }
+
+    void dialogButtons_cancelThenConfirmAtTheTrailingEdge_withoutStockIcons_data()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("new task") << DialogKind::newTask << QStringLiteral("Save");
+        QTest::newRow("rename") << DialogKind::rename << QStringLiteral("Rename");
+        QTest::newRow("new project") << DialogKind::newProject << QStringLiteral("Create");
+        QTest::newRow("task deletion") << DialogKind::taskDeletion << QStringLiteral("Delete Task");
+        QTest::newRow("dependency removal") << DialogKind::dependencyRemoval << QStringLiteral("Remove");
+        QTest::newRow("project trash") << DialogKind::projectTrash << QStringLiteral("Move to Trash");
+        QTest::newRow("error alert") << DialogKind::error << QStringLiteral("OK");
+    }
+
+    // Whatever the desktop's convention: Cancel, then the confirming button at the trailing
+    // edge, and no stock icons on any dialog button.
+    void dialogButtons_cancelThenConfirmAtTheTrailingEdge_withoutStockIcons()
+    {
+        QFETCH(DialogKind, kind);
+        QFETCH(QString, confirm);
+        QApplication::setStyle(new OtherButtonConventions);
+        Window w;
+        const Project project = *w.store->library().current();
+        switch (kind) {
+        case DialogKind::newTask:
+            w.ui->setEditor(Editor::newTask());
+            break;
+        case DialogKind::rename:
+            w.ui->setEditor(Editor::rename(project));
+            break;
+        case DialogKind::newProject:
+            w.ui->setEditor(Editor::newProject());
+            break;
+        case DialogKind::taskDeletion:
+            w.view->actions().requestTaskDeletion(2);
+            break;
+        case DialogKind::dependencyRemoval:
+            w.view->actions().requestDependencyRemoval(project.graph.links.first());
+            break;
+        case DialogKind::projectTrash:
+            w.ui->setDeletionTarget(project);
+            break;
+        case DialogKind::error:
+            w.store->setError(QStringLiteral("Something went wrong."));
+            break;
+        }
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.view->findChild<QDialog *>()) && dialog->isVisible());
+        QApplication::processEvents();
+        QList<QPushButton *> buttons;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->isVisible())
+                buttons.append(button);
+        }
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        QStringList texts;
+        for (QPushButton *button : std::as_const(buttons)) {
+            texts.append(CommandActions::plainText(button->text()));
+            QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+        }
+        const QStringList expected =
+            kind == DialogKind::error ? QStringList{confirm} : QStringList{QStringLiteral("Cancel"), confirm};
+        QCOMPARE(texts, expected);
+        const int trailingGap =
+            dialog->width() - (buttons.last()->mapTo(dialog, QPoint()).x() + buttons.last()->width());
+        QVERIFY2(trailingGap < 40, qPrintable(QString::number(trailingGap)));
+        w.shoot(QStringLiteral("dialog-buttons-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        dialog->reject();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    // The menu acts on the clicked project while the window keeps showing the current one.
+    void rightClickOnAnotherProject_actsOnItWithoutSwitching()
+    {
+        Window w;
+        const QUuid kitchen = *w.store->library().selected;
+        QVERIFY(w.store->createProject(QStringLiteral("Garden"), {}));
+        const QUuid garden = *w.store->library().selected;
+        w.store->selectProject(kitchen);
+        QTreeView *projects = w.view->sidebar()->list();
+        QModelIndex row;
+        for (int i = 0; i < projects->model()->rowCount(); ++i) {
+            if (projects->model()->index(i, 0).data().toString() == QStringLiteral("Garden"))
+                row = projects->model()->index(i, 0);
+        }
+        QVERIFY(row.isValid());
+        // A right click as the window system delivers it: the press, then the menu request.
+        const QPoint point = projects->visualRect(row).center();
+        QTest::mouseClick(projects->viewport(), Qt::RightButton, {}, point);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, point, projects->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(projects->viewport(), &request);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = w.view->findChild<QMenu *>(QStringLiteral("sidebarMenu"))) && menu->isVisible());
+        QCOMPARE(w.store->library().selected, kitchen);
+        QCOMPARE(projects->currentIndex().data().toString(), QStringLiteral("Kitchen Renovation"));
+        QVERIFY(menu->grab().save(screenshotPath(QStringLiteral("sidebar-project-menu"))));
+        QAction *rename = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (CommandActions::plainText(action->text()) == QStringLiteral("Rename Project…"))
+                rename = action;
+        }
+        QVERIFY(rename);
+        menu->close();
+        rename->trigger();
+        QVERIFY(w.ui->editor());
+        QCOMPARE(w.ui->editor()->project.id, garden);
+        QCOMPARE(w.store->library().selected, kitchen);
+        w.ui->setEditor(std::nullopt);
+    }
+
+    // Tab walks the window in reading order and reaches every toolbar button; the focus shows.
+    void tab_walksTheWindowInReadingOrder()
+    {
+        Window w;
+        MainToolbar *toolbar = w.view->toolbar();
+        TaskViews *views = w.view->taskViews();
+        auto toolButton = [&](const char *name) {
+            return toolbar->widgetForAction(toolbar->findChild<QAction *>(QString::fromLatin1(name)));
+        };
+        const QList<QWidget *> expected{
+            static_cast<QWidget *>(w.view->sidebar()->list()),
+            w.view->sidebar()->newProjectButton(),
+            w.view->sidebar()->settingsButton(),
+            toolButton("toolNewTask"),
+            toolbar->modeButton(Mode::list),
+            toolbar->modeButton(Mode::map),
+            toolbar->modeButton(Mode::board),
+            toolbar->findChild<QToolButton *>(QStringLiteral("filterMenuButton")),
+            toolButton("toolPalette"),
+            toolButton("toolInspector"),
+            views->bar()->field(),
+            views->bar()->orderPicker(),
+            views->listView(),
+        };
+        for (QWidget *widget : expected)
+            QVERIFY(widget);
+        const std::optional<TaskID> selection = w.ui->selection();
+        w.view->sidebar()->list()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), expected.first());
+        QStringList visited{expected.first()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            visited.append(now ? now->objectName() + u'/' + now->accessibleName() : QStringLiteral("none"));
+            QVERIFY2(now == expected[i], qPrintable(visited.join(QStringLiteral(" → "))));
+            if (now == toolbar->modeButton(Mode::map))
+                w.shoot(QStringLiteral("focus-on-a-segment"));
+            if (now == toolbar->modeButton(Mode::list))
+                w.shoot(QStringLiteral("focus-on-the-chosen-segment"));
+            if (now == w.view->sidebar()->newProjectButton())
+                w.shoot(QStringLiteral("focus-on-new-project"));
+        }
+        // The list shows which row has the focus before any arrow key.
+        QAbstractItemView *list = views->listView();
+        QVERIFY(list->currentIndex().isValid());
+        QCOMPARE(w.ui->selection(), selection);
+        w.shoot(QStringLiteral("focus-on-the-task-list"));
     }
 
     void confirmedTaskDeletion_removesTheTaskFromTheFile()
@@ -258,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(alert->text(),
                  QStringLiteral("“Kitchen Renovation.corvane” has changed. Reload the project and try again."));
         QCOMPARE(readBytes(path), theirBytes);
-        alert->button(QMessageBox::Ok)->click();
+        alert->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         QTRY_VERIFY(!w.store->error());
 
         // Refresh Folder picks up their version; then edits work again.
@@ -446,6 +629,39 @@ private Q_SLOTS:
         QVERIFY(vertical->isChecked());
     }
 
+    // The direction new linked tasks take can be set before the first task; only arranging needs tasks.
+    void mapLayoutDirection_canBeChosenBeforeTheFirstTask()
+    {
+        Window w;
+        QVERIFY(w.store->createProject(QStringLiteral("Empty"), {}));
+        w.ui->setMode(Mode::map);
+        auto *layout = w.view->toolbar()->findChild<QToolButton *>(QStringLiteral("mapLayoutButton"));
+        QVERIFY(layout && layout->isEnabled());
+        QMenu *menu = layout->menu();
+        QAction *arrange = menu->findChild<QAction *>(QStringLiteral("arrangeTasks"));
+        QAction *vertical = menu->findChild<QAction *>(QStringLiteral("directionVertical"));
+        QAction *horizontal = menu->findChild<QAction *>(QStringLiteral("directionHorizontal"));
+        QVERIFY(!arrange->isEnabled());
+        QVERIFY(horizontal->isEnabled());
+        QVERIFY(vertical->isEnabled());
+        QVERIFY(horizontal->isChecked());
+        menu->popup(layout->mapToGlobal(QPoint(0, layout->height())));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(menu->grab().save(screenshotPath(QStringLiteral("map-layout-menu-without-tasks"))));
+        menu->hide();
+
+        vertical->trigger();
+        QVERIFY(ProjectFiles::decode(readBytes(w.store->fileURL().toLocalFile())).vertical);
+        QCOMPARE(w.view->undoStack()->undoText(), QStringLiteral("Arrange Tasks"));
+        QVERIFY(vertical->isChecked());
+        // A task added now follows that direction; the menu commands stay as they were.
+        QVERIFY(!w.view->commandAction(LumoCommand::vertical)->isEnabled());
+        w.ui->setEditor(Editor::newTask());
+        QVERIFY(!horizontal->isEnabled());
+        horizontal->trigger();
+        QVERIFY(w.store->library().current()->vertical);
+    }
+
     void undoAfterQuickAdd_removesTheTaskFromTheFile()
     {
         Window w;
@@ -612,7 +828,8 @@ private Q_SLOTS:
         const QPoint at = list->visualRect(model->index(model->rowOf(5))).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
+                                     QStringLiteral("Delete Task…")}));
         QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
         QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
         QVERIFY(box);
@@ -670,7 +887,7 @@ private Q_SLOTS:
         QVERIFY(alert);
         QCOMPARE(alert->text(),
                  QStringLiteral("“Broken.corvane” — The file does not contain a valid Corvane project."));
-        alert->button(QMessageBox::Ok)->click();
+        alert->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/TaskInspector.h"
 #include "app/window/EditorSheet.h"
+#include "app/window/FocusUndo.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
 #include "support/GuiSupport.h"
@@ -43,12 +44,10 @@ struct InspectorFixture : WorkspaceFixture {
 
     InspectorFixture()
     {
-        // The window's Undo, reached when the focused field has no typing to undo.
-        auto *undo = new QAction(&window);
-        undo->setShortcut(QKeySequence::Undo);
-        undo->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(undo, &QAction::triggered, &stack, &QUndoStack::undo);
-        window.addAction(undo);
+        // The window's Undo and Redo, as the main window has them.
+        auto *focusUndo = new FocusUndo(stack, &window);
+        window.addAction(focusUndo->undoAction());
+        window.addAction(focusUndo->redoAction());
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -279,14 +278,33 @@ private Q_SLOTS:
         f.check(f.inspector->completedBox());
         QCOMPARE(f.stack.undoText(), QStringLiteral("Change Task Status"));
         const QByteArray before = readBytes(f.store.fileURL().toLocalFile());
+        QAction *undo = f.window.findChild<QAction *>(QStringLiteral("undo"));
 
         f.clickInto(f.notes());
+        // With nothing typed yet, the notes' Undo has nothing to do and names no project step.
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.stack.index(), 1);
         QTest::keyClicks(f.notes(), QStringLiteral("Measure twice"));
-        QVERIFY(f.notes()->document()->isUndoAvailable());
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+        // The first Undo takes the typing; the next ones do nothing at all: no empty typing
+        // step, and never the project's status change.
         QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.notes()->text(), QString());
+        QVERIFY(!f.notes()->document()->isUndoAvailable());
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
+            undo->trigger();
+        }
+        QCOMPARE(f.notes()->text(), QString());
         QCOMPARE(f.stack.index(), 1);
+        QVERIFY(f.stored(removeCabinets).done);
         QCOMPARE(readBytes(f.store.fileURL().toLocalFile()), before);
+        // Redo brings the typing back, and only the typing.
+        QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.notes()->text(), QStringLiteral("Measure twice"));
+        QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
 
         QTest::keyClicks(f.notes(), QStringLiteral("Call the plumber"));
         QTest::keyClick(f.notes(), Qt::Key_Return);
@@ -299,13 +317,29 @@ private Q_SLOTS:
         QCOMPARE(f.stack.undoText(), QStringLiteral("Edit Task"));
         QCOMPARE(f.onDisk(removeCabinets).note, std::optional<QString>(QStringLiteral("Call the plumber\nFriday")));
 
-        // Back in the notes with nothing typed, Undo reaches the project.
+        // Back in the notes with nothing typed, Undo still stays out of the project.
         f.clickInto(f.notes());
         QTest::keyClick(f.notes(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Edit Task"));
+        QCOMPARE(f.notes()->text(), QStringLiteral("Call the plumber\nFriday"));
+        // Outside the notes, Undo takes the whole notes change as one step.
+        f.clickInto(f.elsewhere);
+        QTest::keyClick(f.elsewhere, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!f.onDisk(removeCabinets).note);
         QCOMPARE(f.notes()->text(), QString());
-        QVERIFY(!f.notes()->document()->isUndoAvailable());
         QCOMPARE(f.stack.undoText(), QStringLiteral("Change Task Status"));
+    }
+
+    // A single-line field with no typing of its own still passes Undo to the project.
+    void titleWithoutTyping_passesUndoToTheProject()
+    {
+        InspectorFixture f;
+        f.select(removeCabinets);
+        f.check(f.inspector->completedBox());
+        f.clickInto(f.title());
+        QTest::keyClick(f.title(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.stack.index(), 0);
+        QVERIFY(!f.stored(removeCabinets).done);
     }
 
     void titleChangedOnDiskWhileTyping_isNotOverwritten()
@@ -576,6 +610,33 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         QVERIFY(f.notes()->hasFocus());
         QVERIFY(f.ui.inspectorFocused());
+    }
+
+    // A long title shows its start, not its end, when the inspector gets the task.
+    void longTitle_showsItsStart()
+    {
+        InspectorFixture f;
+        const QString longTitle =
+            QStringLiteral("Rewire the kitchen with the electrician and two extra helpers on the day");
+        f.store.updateTask(rewire, QStringLiteral("Edit Task"), [&](TaskItem &task) { task.title = longTitle; });
+        f.select(removeCabinets);
+        f.select(rewire);
+        QCOMPARE(f.title()->text(), longTitle);
+        QCOMPARE(f.title()->cursorPosition(), 0);
+        f.screenshot(QStringLiteral("inspector-long-title"));
+    }
+
+    // Ending editing hangs on the hide being the app's own, not the window system's.
+    void ownHide_finishesEditing()
+    {
+        InspectorFixture f;
+        f.select(removeCabinets);
+        f.replaceTitle(QStringLiteral("Take Out Cabinets"));
+        QVERIFY(f.inspector->draft());
+        QHideEvent hide;
+        QApplication::sendEvent(f.inspector, &hide);
+        QVERIFY(!f.inspector->draft());
+        QCOMPARE(f.onDisk(removeCabinets).title, QStringLiteral("Take Out Cabinets"));
     }
 
     void hidingTheInspector_commitsTheDraft()

@@ -344,6 +344,64 @@ private Q_SLOTS:
         f.release(shared);
     }
 
+    // Dragging from the selected card never makes the card its own target, even where it
+    // overlaps another card.
+    void dragLink_fromTheSelectedCard_neverTargetsItself()
+    {
+        MapFixture f;
+        QVERIFY(f.store.modify(QStringLiteral("Set Up"), [](Graph &graph) {
+            graph.tasks[graph.indexOf(4)].x = 300;
+            graph.tasks[graph.indexOf(4)].y = 60;
+        }));
+        f.ui.setSelection(3);
+        QApplication::processEvents();
+        // A point inside both "Remove Old Cabinets" (3, at 264, 28) and the card moved under it.
+        const QPoint shared = f.at(QPointF(330, 100));
+        QVERIFY(f.map->frame(3).contains(f.map->mapToScene(shared)));
+        QVERIFY(f.map->frame(4).contains(f.map->mapToScene(shared)));
+        f.drag(f.handlePoint(3), shared, false);
+        QCOMPARE(f.map->dropTarget(), std::optional<TaskID>(4));
+        // Over the selected source alone there is no target at all.
+        const QPoint alone = f.at(QPointF(270, 34));
+        f.moveTo(alone);
+        QCOMPARE(f.map->dropTarget(), std::optional<TaskID>());
+        f.release(alone);
+        QCOMPARE(f.project().graph.links.contains(Dependency{3, 3}), false);
+    }
+
+    // An arrow that enters a card on its handle's side keeps its head visible above the handle.
+    void arrowHead_isDrawnAboveTheHandles()
+    {
+        MapFixture f;
+        // "Estimate Costs" (1) moves far right of the task it is a prerequisite of (2): the
+        // arrow comes back into 2 from the right, where 2's handle sits.
+        QVERIFY(f.store.modify(QStringLiteral("Set Up"), [](Graph &graph) {
+            graph.tasks[graph.indexOf(1)].x = 700;
+            graph.tasks[graph.indexOf(1)].y = 320;
+        }));
+        QApplication::processEvents();
+        MapArrowItem *arrow = f.map->arrow({1, 2});
+        QVERIFY(arrow && arrow->head());
+        const QRectF head = arrow->arrow().head.boundingRect();
+        const QRectF handle = f.map->card(2)->handle()->sceneBoundingRect();
+        QVERIFY2(head.intersects(handle), "the arrow does not enter on the handle's side");
+        const QList<QGraphicsItem *> top =
+            f.map->scene()->items(head.center(), Qt::IntersectsItemShape, Qt::DescendingOrder);
+        QVERIFY(!top.isEmpty());
+        QCOMPARE(top.first(), static_cast<const QGraphicsItem *>(arrow->head()));
+        // Selecting the card lifts it; its head stays above still.
+        f.ui.setSelection(2);
+        QApplication::processEvents();
+        QCOMPARE(f.map->scene()->items(head.center(), Qt::IntersectsItemShape, Qt::DescendingOrder).first(),
+                 static_cast<const QGraphicsItem *>(arrow->head()));
+        f.screenshot(QStringLiteral("arrowhead-above-handle"));
+        // A removed link takes its head along.
+        const qsizetype items = f.map->scene()->items().size();
+        f.store.disconnect({1, 2});
+        QApplication::processEvents();
+        QCOMPARE(f.map->scene()->items().size(), items - 2);
+    }
+
     void linkBeingDragged_screenshots()
     {
         MapFixture f;
@@ -404,7 +462,8 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : menu->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Remove Dependency"), QStringLiteral("-"),
+        QCOMPARE(texts, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"),
+                                     QStringLiteral("Remove Dependency"), QStringLiteral("-"),
                                      QStringLiteral("Delete Task…")}));
         QMenu *removals = MapFixture::actionNamed(menu, QStringLiteral("Remove Dependency"))->menu();
         QStringList entries;
@@ -433,6 +492,14 @@ private Q_SLOTS:
         QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
         QVERIFY(f.ui.inspector());
         QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(5));
+
+        // Focus on Task selects the card's task and narrows the views to its chain.
+        f.ui.setInspector(false);
+        menu = f.contextMenu(f.cardPoint(3));
+        MapFixture::actionNamed(menu, QStringLiteral("Focus on Task"))->trigger();
+        menu->close();
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(3));
+        QCOMPARE(f.ui.focus(), std::optional<TaskID>(3));
     }
 
     void taskWithoutLinks_hasNoRemovalMenu()
@@ -444,7 +511,7 @@ private Q_SLOTS:
         QMenu *menu = f.contextMenu(f.cardPoint(1));
         QVERIFY(menu);
         QVERIFY(!MapFixture::actionNamed(menu, QStringLiteral("Remove Dependency")));
-        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions().size(), 4);
         menu->close();
     }
 

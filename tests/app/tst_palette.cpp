@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -148,7 +149,7 @@ private Q_SLOTS:
             rows.filter(QStringLiteral("# ")),
             QStringList({QStringLiteral("# Tasks"), QStringLiteral("# Projects"), QStringLiteral("# View"),
                          QStringLiteral("# Filters"), QStringLiteral("# Map Layout"), QStringLiteral("# Corvane")}));
-        QCOMPARE(rows.size(), 6 + 28);
+        QCOMPARE(rows.size(), 6 + 31);
         QVERIFY(!rows.contains(QStringLiteral("Command Palette…")));
         QCOMPARE(f.selected(), QStringLiteral("New Task…"));
         QVERIFY(!f.panel->emptyLabel()->isVisible());
@@ -261,6 +262,45 @@ private Q_SLOTS:
         QVERIFY(!f.panel->emptyLabel()->isVisible());
         QCOMPARE(f.rows().first(), QStringLiteral("New Task…"));
         QCOMPARE(f.selected(), QStringLiteral("New Task…"));
+    }
+
+    // The clear button appears with the first letter and goes with the last.
+    void clearButton_onlyWhileThereIsTextToClear()
+    {
+        PaletteFixture f;
+        f.open();
+        auto clearButton = [&]() -> QToolButton * {
+            for (QToolButton *button : f.search()->findChildren<QToolButton *>()) {
+                if (button->defaultAction() && button->defaultAction()->objectName() != u"palette.searchIcon")
+                    return button;
+            }
+            return nullptr;
+        };
+        const auto shown = [&] {
+            QToolButton *button = clearButton();
+            return button && button->isVisible() && button->isEnabled();
+        };
+        QVERIFY(f.search()->text().isEmpty());
+        QVERIFY(!shown());
+        f.screenshot(QStringLiteral("palette-search-empty"));
+        f.type(QStringLiteral("ma"));
+        QTRY_VERIFY(shown());
+        f.screenshot(QStringLiteral("palette-search-typed"));
+        // Gone at once when the text goes, not after a fade: by the button, by typing, and when
+        // the palette opens again.
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        QCOMPARE(f.search()->text(), QString());
+        QVERIFY(!shown());
+        f.type(QStringLiteral("x"));
+        QVERIFY(shown());
+        f.key(Qt::Key_Backspace);
+        QVERIFY(!shown());
+        f.type(QStringLiteral("map"));
+        f.key(Qt::Key_Escape);
+        QTRY_VERIFY(!f.panel->isVisible());
+        f.open();
+        QCOMPARE(f.search()->text(), QString());
+        QVERIFY(!shown());
     }
 
     void arrowKeys_moveOverEnabledItemsOnly_data()

@@ -69,6 +69,61 @@ private Q_SLOTS:
         QCOMPARE(settings.locationPicker()->currentText(), QStringLiteral("Custom Folder"));
     }
 
+    // The folder path shows whole when it fits two lines of the label, else cut in the middle.
+    void folderPath_fitsTwoLinesOfTheLabelCutInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringLiteral("Plans") << false;
+        QTest::newRow("two lines") << QStringLiteral("Projects for the house/Kitchen and bathroom renovation") << false;
+        QTest::newRow("long") << QStringLiteral("Shared/Renovation/2024/Kitchen and bathroom/Contractors and "
+                                                "suppliers/Quotes and invoices/Second floor/Final plans")
+                              << true;
+    }
+
+    void folderPath_fitsTwoLinesOfTheLabelCutInTheMiddle()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, cut);
+        WorkspaceFixture f;
+        const QString target = f.sandbox.path(relative);
+        QVERIFY(QDir().mkpath(target));
+        f.store.changeFolder(LibraryLocation::custom, QUrl::fromLocalFile(target),
+                             [](const QUrl &) { return FolderChange::keep; });
+        CorvaneSettings settings(f.store, f.ui, f.environment);
+        f.ui.setSettingsPane(SettingsPane::files);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QCOMPARE(settings.size(), QSize(480, 260));
+
+        auto *label = settings.findChild<QLabel *>(QStringLiteral("folderPath"));
+        const QStringList lines = label->text().split(u'\n');
+        const int width = label->contentsRect().width();
+        const QFontMetrics metrics = label->fontMetrics();
+        QVERIFY(lines.size() <= 2);
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        QVERIFY(label->height() >= metrics.lineSpacing() * lines.size());
+        QVERIFY(label->geometry().right() <= settings.width());
+        QCOMPARE(label->toolTip(), target);
+        const QString shown = lines.join(QString());
+        if (!cut) {
+            QCOMPARE(shown, target);
+        } else {
+            // Cut in the middle, both lines filled to the label's real width.
+            QCOMPARE(lines.size(), 2);
+            const qsizetype mark = shown.indexOf(u'\u2026');
+            QVERIFY(mark > 0);
+            QVERIFY(target.startsWith(shown.left(mark)));
+            QVERIFY(target.endsWith(shown.mid(mark + 1)));
+            QVERIFY(qAbs(mark - (shown.size() - mark - 1)) <= 2);
+            for (const QString &line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) > width - 3 * metrics.maxWidth(), qPrintable(line));
+        }
+        saveScreenshot(settings, QStringLiteral("settings-files-path-") +
+                                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
     void cancelledFolderPanel_changesNothing()
     {
         WorkspaceFixture f;

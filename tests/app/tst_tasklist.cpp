@@ -2,6 +2,7 @@
 #include "app/common/TaskSummaryPainter.h"
 #include "app/list/TaskListBar.h"
 #include "app/list/TaskListModel.h"
+#include "app/list/TaskListView.h"
 #include "app/list/TaskRowDelegate.h"
 #include "app/list/TaskViews.h"
 #include "documents/ProjectFiles.h"
@@ -136,6 +137,32 @@ private Q_SLOTS:
         f.stack.undo();
         QVERIFY(!projectOnDisk(f.store).graph.task(id));
         QCOMPARE(f.model()->rowOf(id), -1);
+    }
+
+    void quickAdd_addsOneRowKeepingTheOthers()
+    {
+        ListFixture f;
+        QApplication::processEvents();
+        const int rows = f.model()->rowCount();
+        QSignalSpy reset(f.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(f.model(), &QAbstractItemModel::rowsInserted);
+        QTest::keyClicks(f.field(), QStringLiteral("Order tiles"));
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(f.model()->rowCount(), rows + 1);
+        const TaskListRow added = f.model()->row(rows);
+        QCOMPARE(added.task.title, QStringLiteral("Order tiles"));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(added.task.id));
+        // The rows are those a list built afresh shows.
+        const QList<TaskListRow> shown = f.model()->rows();
+        f.build();
+        QCOMPARE(f.model()->rows(), shown);
+        // Undo removes it again.
+        f.stack.undo();
+        QCOMPARE(f.model()->rowCount(), rows);
+        QCOMPARE(f.model()->rowOf(added.task.id), -1);
     }
 
     void quickAdd_inLongList_scrollsNewTaskIntoView()
@@ -318,7 +345,8 @@ private Q_SLOTS:
         const QPoint at = f.zoneCenter(5, TaskRowDelegate::Zone::title);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.list()->viewport(), &event);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("-"), QStringLiteral("Delete Task…")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
+                                     QStringLiteral("Delete Task…")}));
         if (action == u"editTaskAction") {
             QCOMPARE(f.ui.selection(), std::optional<TaskID>(5));
             QVERIFY(f.ui.inspector());
@@ -430,6 +458,58 @@ private Q_SLOTS:
         QCOMPARE(row(5).waitingFor, QString());
         QCOMPARE(row(3).requiredBy, QString());
         QCOMPARE(row(7).waitingFor, QStringLiteral("Waiting for: Connect Appliances"));
+    }
+
+    void rowUpdates_layOutOnceAndOnlyWhenAHeightChanges()
+    {
+        ListFixture f;
+        auto *view = qobject_cast<TaskListView *>(f.list());
+        QVERIFY(view);
+        const auto frame = [&] {
+            QApplication::processEvents();
+            f.list()->viewport()->repaint();
+        };
+        frame();
+        const auto heightOf = [&](TaskID id) { return f.list()->visualRect(f.indexOf(id)).height(); };
+        std::optional<TaskID> ready;
+        for (const TaskListRow &row : f.model()->rows()) {
+            if (!row.heading && row.status == TaskStatus::ready && row.task.id != 5) {
+                ready = row.task.id;
+                break;
+            }
+        }
+        QVERIFY(ready);
+
+        // Ready to In Progress: the row's mark changes, no row's lines do. No layout at all.
+        quint64 before = view->layouts();
+        f.store.setInProgress(*ready, true);
+        frame();
+        QCOMPARE(f.model()->row(f.model()->rowOf(*ready)).status, TaskStatus::inProgress);
+        QCOMPARE(view->layouts(), before);
+
+        // Completing 5 drops relation lines from several rows, and with them their height: one
+        // layout for all of them, and each row where it belongs.
+        before = view->layouts();
+        const int height = heightOf(5);
+        f.store.toggle(5);
+        frame();
+        QVERIFY(f.model()->row(f.model()->rowOf(5)).task.done);
+        QCOMPARE(view->layouts(), before + 1);
+        QVERIFY(heightOf(5) < height);
+        for (int row = 0; row + 1 < f.model()->rowCount(); ++row)
+            QCOMPARE(f.list()->visualRect(f.model()->index(row)).bottom() + 1,
+                     f.list()->visualRect(f.model()->index(row + 1)).top());
+
+        // Notes on three tasks in one edit make their rows taller: one layout for all of them.
+        before = view->layouts();
+        const int plain = heightOf(2);
+        f.store.modify(QStringLiteral("Edit Task"), [](Graph &graph) {
+            for (const TaskID id : {2, 5, 7})
+                graph.tasks[graph.indexOf(id)].note = QStringLiteral("Measure twice.\nCut once.\nCheck the level.");
+        });
+        frame();
+        QCOMPARE(view->layouts(), before + 1);
+        QVERIFY2(heightOf(2) > plain, "the row kept its height without the note");
     }
 
     void toggle_reportsEveryRowWhoseTextChanged_data()

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(a.app->ui().taskDeletion()->task.id, id);
         QMessageBox *box = waitForBox(&a.view(), QStringLiteral("confirmation"));
         QVERIFY(box);
-        box->button(QMessageBox::Cancel)->click();
+        box->findChild<QPushButton *>(QStringLiteral("confirmCancel"))->click();
         QTRY_VERIFY(!a.app->ui().taskDeletion());
         QVERIFY(a.onDisk().graph.task(id));
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
             QCOMPARE(destructive->palette().color(QPalette::ButtonText), namedColor(NamedColor::red, darkPalette()));
             a.shoot(QStringLiteral("windowshell-delete-confirmation-dark"));
         }
-        box->button(QMessageBox::Cancel)->click();
+        box->findChild<QPushButton *>(QStringLiteral("confirmCancel"))->click();
     }
 
     void manyUnreadableFiles_alertStaysOnScreen()
@@ -423,7 +423,7 @@ private Q_SLOTS:
             PaletteScope dark(darkPalette());
             a.shoot(QStringLiteral("windowshell-many-files-alert-dark"));
         }
-        box->button(QMessageBox::Ok)->click();
+        box->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         QTRY_VERIFY(!a.app->store().error());
     }
 
@@ -499,14 +499,24 @@ private Q_SLOTS:
         auto *button = a.view().toolbar()->findChild<QToolButton *>(QStringLiteral("filterMenuButton"));
         QVERIFY(button);
         const QImage inactive = iconImage(button->icon());
+        // Every toolbar control after the filter button, where it stands without a filter.
+        QMap<QWidget *, QRect> places;
+        for (QWidget *tool : a.view().toolbar()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (tool->isVisible())
+                places.insert(tool, tool->geometry());
+        }
         a.app->ui().setFilter(TaskStatus::blocked);
+        QApplication::processEvents();
         const QImage active = iconImage(button->icon());
         QVERIFY(differingPixels(inactive, active) > 100);
-        // The active filter names itself; the button's name stays what it does.
-        QCOMPARE(button->text(), QStringLiteral("Blocked"));
-        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        // Only the icon changes: no text grows beside it and nothing after it moves. The active
+        // filter is named in the tooltip and to assistive technology.
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        for (auto it = places.cbegin(); it != places.cend(); ++it)
+            QCOMPARE(it.key()->geometry(), it.value());
         QCOMPARE(button->accessibleName(), QStringLiteral("Filter Tasks"));
         QCOMPARE(button->accessibleDescription(), QStringLiteral("Blocked"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Filter Tasks: Blocked"));
         a.shoot(QStringLiteral("windowshell-filter-active"));
         {
             PaletteScope dark(darkPalette());
@@ -514,6 +524,8 @@ private Q_SLOTS:
         }
         a.app->ui().setFilter(std::nullopt);
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(button->toolTip(), QStringLiteral("Filter Tasks"));
+        QCOMPARE(button->accessibleDescription(), QString());
         a.shoot(QStringLiteral("windowshell-list-captions"));
         PaletteScope dark(darkPalette());
         a.shoot(QStringLiteral("windowshell-list-captions-dark"));

@@ -59,8 +59,8 @@ const QString showInFinderTitle = QStringLiteral("Show in File Manager");
 
 const QStringList groupedWithoutRecents = [] {
     QStringList rows =
-        utf8List({"# Tasks", "New Task…", "Edit Task…", "Toggle Completion", "Delete Task…", "Move Task Up",
-                  "Move Task Down", "# Projects", "New Project…", "Open Project…", "Rename Project…"});
+        utf8List({"# Tasks", "New Task…", "Edit Task…", "Toggle Completion", "Delete Task…", "Focus on Task",
+                  "Move Task Up", "Move Task Down", "# Projects", "New Project…", "Open Project…", "Rename Project…"});
     rows.append(showInFinderTitle);
     rows += utf8List({"Refresh Folder",
                       "Import Project from JSON…",
@@ -71,6 +71,7 @@ const QStringList groupedWithoutRecents = [] {
                       "List",
                       "Map",
                       "Board",
+                      "List by Impact",
                       "Show Inspector",
                       "# Filters",
                       "Show All Tasks",
@@ -82,6 +83,7 @@ const QStringList groupedWithoutRecents = [] {
                       "Arrange Map",
                       "Arrange Left to Right",
                       "Arrange Top to Bottom",
+                      "Show Longest Chain",
                       "# Corvane",
                       "Settings…"});
     return rows;
@@ -157,8 +159,8 @@ private Q_SLOTS:
 
         // Rank 1 (the title holds the word) in catalogue order, then rank 2 (group and keywords only).
         QTest::newRow("task") << QStringLiteral("task") << true
-                              << utf8List({"New Task…", "Edit Task…", "Delete Task…", "Move Task Up", "Move Task Down",
-                                           "Show All Tasks", "Show Ready Tasks", "Show Blocked Tasks",
+                              << utf8List({"New Task…", "Edit Task…", "Delete Task…", "Focus on Task", "Move Task Up",
+                                           "Move Task Down", "Show All Tasks", "Show Ready Tasks", "Show Blocked Tasks",
                                            "Show In Progress Tasks", "Show Done Tasks", "Toggle Completion"});
         QTest::newRow("keyword only") << QStringLiteral("kanban") << true << utf8List({"Board"});
         QTest::newRow("group name") << QStringLiteral("filters") << true
@@ -169,7 +171,7 @@ private Q_SLOTS:
             << utf8List({"Show All Tasks", "Show Ready Tasks", "Show Blocked Tasks", "Show Done Tasks"});
         QTest::newRow("title prefix before title word before keyword")
             << QStringLiteral("map") << true
-            << utf8List({"Map", "Arrange Map", "Arrange Left to Right", "Arrange Top to Bottom"});
+            << utf8List({"Map", "Arrange Map", "Arrange Left to Right", "Arrange Top to Bottom", "Show Longest Chain"});
         QTest::newRow("title prefix before an earlier title word before keyword")
             << QStringLiteral("ar") << true
             << utf8List({"Arrange Map", "Arrange Left to Right", "Arrange Top to Bottom", "Board", "Show All Tasks"});
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(CommandSearch::rows(items, QStringLiteral("SHOW"), {}), lower);
         QStringList expected{showInFinderTitle};
         expected += utf8List({"Show Inspector", "Show All Tasks", "Show Ready Tasks", "Show Blocked Tasks",
-                              "Show In Progress Tasks", "Show Done Tasks"});
+                              "Show In Progress Tasks", "Show Done Tasks", "Show Longest Chain"});
         QCOMPARE(texts(lower), expected);
     }
 
@@ -240,9 +242,9 @@ private Q_SLOTS:
     void search_keepsDisabledItems()
     {
         QList<PaletteItem> items = paletteItems();
-        items[17].isEnabled = false; // board
+        items[18].isEnabled = false; // board
         const QList<PaletteRow> rows = CommandSearch::rows(items, QStringLiteral("kanban"), {});
-        QCOMPARE(rows, QList<PaletteRow>{PaletteRow::item(items[17])});
+        QCOMPARE(rows, QList<PaletteRow>{PaletteRow::item(items[18])});
     }
 
     void blankQuery_givesTheGroupedLayout_data()
@@ -307,9 +309,9 @@ private Q_SLOTS:
     void groupedRows_recentItemIsTheListedItem()
     {
         QList<PaletteItem> items = paletteItems();
-        items[17].isEnabled = false; // board
+        items[18].isEnabled = false; // board
         const QList<PaletteRow> rows = CommandSearch::groupedRows(items, {LumoCommand::board});
-        QCOMPARE(rows.at(1), PaletteRow::item(items[17]));
+        QCOMPARE(rows.at(1), PaletteRow::item(items[18]));
     }
 
     void groupedRows_ordersGroupsByFirstItem()

@@ -30,10 +30,11 @@ const QStringList withProject{
     QStringLiteral("exportJSON"), QStringLiteral("trashProject"),  QStringLiteral("list"),
     QStringLiteral("map"),        QStringLiteral("board"),         QStringLiteral("inspector"),
     QStringLiteral("allTasks"),   QStringLiteral("ready"),         QStringLiteral("blocked"),
-    QStringLiteral("inProgress"), QStringLiteral("done")};
+    QStringLiteral("inProgress"), QStringLiteral("done"),          QStringLiteral("impactOrder")};
 const QStringList taskCommands{QStringLiteral("editTask"), QStringLiteral("toggleCompletion"),
-                               QStringLiteral("deleteTask")};
-const QStringList mapLayout{QStringLiteral("arrange"), QStringLiteral("horizontal"), QStringLiteral("vertical")};
+                               QStringLiteral("deleteTask"), QStringLiteral("focusTask")};
+const QStringList mapLayout{QStringLiteral("arrange"), QStringLiteral("horizontal"), QStringLiteral("vertical"),
+                            QStringLiteral("longestChain")};
 
 QStringList inCatalogueOrder(const QStringList &names)
 {
@@ -260,13 +261,13 @@ private Q_SLOTS:
     {
         WorkspaceFixture f;
         QList<PaletteItem> items = f.actions().items();
-        QCOMPARE(items.size(), 28);
+        QCOMPARE(items.size(), 31);
         QCOMPARE(items.first().keywords, QStringLiteral("Tasks add create"));
         QCOMPARE(items[3].keywords, QStringLiteral("Tasks ")); // deleteTask has no keywords
         f.ui.setInspector(true);
         f.ui.setProgressEnabled(false);
         items = f.actions().items();
-        QCOMPARE(items.size(), 27);
+        QCOMPARE(items.size(), 30);
         const auto inspector = std::find_if(items.cbegin(), items.cend(),
                                             [](const PaletteItem &i) { return i.command == LumoCommand::inspector; });
         QCOMPARE(inspector->title, QStringLiteral("Hide Inspector"));

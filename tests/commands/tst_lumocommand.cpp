@@ -37,6 +37,8 @@ private Q_SLOTS:
         row("toggleCompletion", QStringLiteral("Toggle Completion"), "Tasks", "⌘↩", "task complete done reopen check",
             "Ctrl+Return");
         row("deleteTask", QStringLiteral("Delete Task…"), "Tasks", "⌘⌫", "", "Ctrl+Backspace");
+        row("focusTask", QStringLiteral("Focus on Task"), "Tasks", "⌥⌘F", "isolate chain prerequisites dependents only",
+            "Ctrl+Alt+F");
         row("moveUp", QStringLiteral("Move Task Up"), "Tasks", "⌥↑", "", "Alt+Up");
         row("moveDown", QStringLiteral("Move Task Down"), "Tasks", "⌥↓", "", "Alt+Down");
         row("newProject", QStringLiteral("New Project…"), "Projects", "⇧⌘N", "add create", "Ctrl+Shift+N");
@@ -51,6 +53,7 @@ private Q_SLOTS:
         row("list", QStringLiteral("List"), "View", "⌘1", "", "Ctrl+1");
         row("map", QStringLiteral("Map"), "View", "⌘2", "", "Ctrl+2");
         row("board", QStringLiteral("Board"), "View", "⌘3", "kanban", "Ctrl+3");
+        row("impactOrder", QStringLiteral("List by Impact"), "View", "", "order sort rank holds up blocking next", "");
         row("inspector", QStringLiteral("Show Inspector"), "View", "⌥⌘I", "", "Ctrl+Alt+I");
         row("allTasks", QStringLiteral("Show All Tasks"), "Filters", "⌥⌘0", "clear reset filter", "Ctrl+Alt+0");
         row("ready", QStringLiteral("Show Ready Tasks"), "Filters", "⌥⌘1", "", "Ctrl+Alt+1");
@@ -60,6 +63,8 @@ private Q_SLOTS:
         row("arrange", QStringLiteral("Arrange Map"), "Map Layout", "⌥⌘A", "", "Ctrl+Alt+A");
         row("horizontal", QStringLiteral("Arrange Left to Right"), "Map Layout", "", "horizontal map layout", "");
         row("vertical", QStringLiteral("Arrange Top to Bottom"), "Map Layout", "", "vertical map layout", "");
+        row("longestChain", QStringLiteral("Show Longest Chain"), "Map Layout", "",
+            "highlight path critical unfinished", "");
         row("settings", QStringLiteral("Settings…"), "Corvane", "⌘,", "preferences files folder location", "Ctrl+,");
         row("palette", QStringLiteral("Command Palette…"), "Corvane", "⇧⌘P", "", "Ctrl+Shift+P");
     }
@@ -93,7 +98,7 @@ private Q_SLOTS:
 
     void allCommands_followTheDeclarationOrderOnce()
     {
-        QCOMPARE(int(allLumoCommands.size()), 29);
+        QCOMPARE(int(allLumoCommands.size()), 32);
         for (int index = 0; index < lumoCommandCount; ++index)
             QCOMPARE(int(allLumoCommands[std::size_t(index)]), index);
         QCOMPARE(allLumoCommands.front(), LumoCommand::newTask);

@@ -179,6 +179,8 @@ private slots:
     void update_comparesWhatTheFileHolds_data();
     void update_comparesWhatTheFileHolds();
     void update_invalidProject_leavesFileUntouched();
+    void update_afterSameSizeWriteInTheSameTimestampTick_isRefused();
+    void holdsKnownVersion_tellsOurOwnSaveFromAnOutsideOne();
     void operations_refuseLinks_data();
     void operations_refuseLinks();
     void edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsContent_data();
@@ -405,7 +407,7 @@ void TestProjectFiles::scan_listsProjectsInFileNameOrder()
         order.append(name);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + name));
         QCOMPARE(entry.project, projects.value(name));
-        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + name)));
+        QVERIFY(entry.fingerprint.sameBytes(FileFingerprint::of(contentOf(folder + u'/' + name))));
     }
     const QStringList expected{QStringLiteral("A.corvane"),
                                QStringLiteral("a.CORVANE"),
@@ -553,7 +555,7 @@ void TestProjectFiles::scan_ofManyFiles_readsThemLikeOneByOne()
         const ProjectFileEntry &entry = scan.projects[i];
         QCOMPARE(entry.project, expectedProjects[i]);
         QCOMPARE(entry.url, QUrl::fromLocalFile(folder + u'/' + entry.project.name));
-        QVERIFY(entry.fingerprint == FileFingerprint::of(contentOf(folder + u'/' + entry.project.name)));
+        QVERIFY(entry.fingerprint.sameBytes(FileFingerprint::of(contentOf(folder + u'/' + entry.project.name))));
     }
     QCOMPARE(scan.issues, expectedIssues);
 }
@@ -587,7 +589,7 @@ void TestProjectFiles::create_namesFileAfterProjectWithFirstFreeNumber()
     const QUrl url = ProjectFiles::create(first, folderUrl, &written);
     QCOMPARE(url, QUrl::fromLocalFile(folder + QStringLiteral("/Plan.corvane")));
     QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(first));
-    QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(first)));
+    QVERIFY(written.sameBytes(FileFingerprint::of(ProjectFiles::encode(first))));
 
     QCOMPARE(ProjectFiles::create(makeProject(QStringLiteral("Plan")), folderUrl),
              QUrl::fromLocalFile(folder + QStringLiteral("/Plan 2.corvane")));
@@ -685,7 +687,7 @@ void TestProjectFiles::update_comparesWhatTheFileHolds()
              message);
     if (message.isEmpty()) {
         QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(mine));
-        QVERIFY(written == FileFingerprint::of(ProjectFiles::encode(mine)));
+        QVERIFY(written.sameBytes(FileFingerprint::of(ProjectFiles::encode(mine))));
     } else {
         QCOMPARE(contentOf(url.toLocalFile()), before);
     }
@@ -703,6 +705,61 @@ void TestProjectFiles::update_invalidProject_leavesFileUntouched()
     QCOMPARE(messageOf([&] { ProjectFiles::update(broken, url, expected, FileFingerprint::of(bytes)); }),
              QStringLiteral("More than one task has the ID 1."));
     QCOMPARE(contentOf(url.toLocalFile()), bytes);
+}
+
+void TestProjectFiles::update_afterSameSizeWriteInTheSameTimestampTick_isRefused()
+{
+    // Our own save, then another program rewrites the file in place at the same size within the
+    // same timestamp tick: size and times all stay as recorded after our save. This kernel gives
+    // such a write new times, so the record is made to match what a coarser clock would show.
+    const QString folder = newFolder();
+    const Project first = makeProject(QStringLiteral("Plan"));
+    FileFingerprint known;
+    const QUrl url = ProjectFiles::create(first, QUrl::fromLocalFile(folder), &known);
+    const Project mine = retitled(first, QStringLiteral("Mine"));
+    ProjectFiles::update(mine, url, first, known, &known);
+    QVERIFY(known.file.kind == FileKind::regular);
+
+    const QByteArray theirs = ProjectFiles::encode(retitled(first, QStringLiteral("Them")));
+    QCOMPARE(theirs.size(), known.size);
+    QFile file(url.toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(theirs), theirs.size());
+    file.close();
+    known.file = FileSystem::statNoFollow(url.toLocalFile());
+    // Even a record made well after that tick must not pass an outside save as ours.
+    for (const qint64 recordedAt : {known.recordedAt, known.file.lastChange() + qint64(1000000000)}) {
+        FileFingerprint record = known;
+        record.recordedAt = recordedAt;
+        QCOMPARE(messageOf([&] { ProjectFiles::update(retitled(first, QStringLiteral("Again")), url, mine, record); }),
+                 QStringLiteral("“Plan.corvane” has changed. Reload the project and try again."));
+        QCOMPARE(contentOf(url.toLocalFile()), theirs);
+    }
+    // Within the tick of the record the identity can't tell, and the content is compared.
+    QVERIFY(!ProjectFiles::holdsKnownVersion(url, known));
+}
+
+void TestProjectFiles::holdsKnownVersion_tellsOurOwnSaveFromAnOutsideOne()
+{
+    const QString folder = newFolder();
+    const Project first = makeProject(QStringLiteral("Plan"));
+    FileFingerprint known;
+    const QUrl url = ProjectFiles::create(first, QUrl::fromLocalFile(folder), &known);
+    QVERIFY(ProjectFiles::holdsKnownVersion(url, known));
+    const Project mine = retitled(first, QStringLiteral("Mine"));
+    ProjectFiles::update(mine, url, first, known, &known);
+    QVERIFY(ProjectFiles::holdsKnownVersion(url, known));
+    // A scan records what it read.
+    const ProjectScan scan = ProjectFiles::scan(QUrl::fromLocalFile(folder));
+    QCOMPARE(scan.projects.size(), 1);
+    QVERIFY(ProjectFiles::holdsKnownVersion(url, scan.projects[0].fingerprint));
+
+    // Touched: new times, the same bytes.
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(url.toLocalFile()).constData(), nullptr, 0) == 0);
+    QVERIFY(ProjectFiles::holdsKnownVersion(url, known));
+    writeFile(url.toLocalFile(), ProjectFiles::encode(retitled(first, QStringLiteral("Them"))));
+    QVERIFY(!ProjectFiles::holdsKnownVersion(url, known));
+    QVERIFY(!ProjectFiles::holdsKnownVersion(QUrl::fromLocalFile(folder + QStringLiteral("/Gone.corvane")), known));
 }
 
 void TestProjectFiles::operations_refuseLinks_data()
@@ -1055,33 +1112,53 @@ void TestProjectFiles::save_syncsTheNewBytesBeforeTheyGetTheFileName()
     writeFile(go, {});
     const QString log = folder + QStringLiteral("/../trace");
     QProcess traced;
-    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                          QStringLiteral("trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2"), agentPath(),
-                          QStringLiteral("update"), url.toLocalFile(), QStringLiteral("Synced"), go});
+    traced.start(
+        strace,
+        {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+         QStringLiteral("trace=openat,write,pwrite64,writev,fsync,fdatasync,link,linkat,rename,renameat,renameat2"),
+         agentPath(), QStringLiteral("update"), url.toLocalFile(), QStringLiteral("Synced"), go});
     QVERIFY(traced.waitForFinished(120000));
     if (traced.exitCode() != 0 && !QFile::exists(log))
         CORVANE_SKIP_WITHOUT("strace cannot trace here");
     QCOMPARE(QString::fromUtf8(traced.readAllStandardOutput()).trimmed(), QStringLiteral("waiting\nok"));
 
-    QStringList synced; // descriptors synced so far
+    // The file that receives the new bytes is the last one opened as a temporary file (unnamed,
+    // or a hidden ".corvane-" name); its data must be synced after its last write.
+    const auto fdIn = [](const QString &call) { return call.section(u'(', 1).section(u',', 0, 0).section(u')', 0, 0); };
+    QString contentFd;
+    QHash<QString, qsizetype> lastWrite;
+    QHash<QString, qsizetype> lastSync;
     bool named = false;
-    for (const QByteArray &line : contentOf(log).split('\n')) {
-        const QString call = QString::fromUtf8(line.mid(line.indexOf(' ') + 1).trimmed());
+    const QList<QByteArray> lines = contentOf(log).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString call = QString::fromUtf8(lines[i].mid(lines[i].indexOf(' ') + 1).trimmed());
+        if (call.startsWith(u"openat(") &&
+            (call.contains(QStringLiteral("O_TMPFILE")) ||
+             (call.contains(QStringLiteral("/.corvane-")) && call.contains(QStringLiteral("O_CREAT"))))) {
+            contentFd = call.section(QStringLiteral("= "), -1).trimmed();
+            continue;
+        }
+        if (call.startsWith(u"write(") || call.startsWith(u"pwrite64(") || call.startsWith(u"writev(")) {
+            lastWrite[fdIn(call)] = i;
+            continue;
+        }
         if (call.startsWith(u"fsync(") || call.startsWith(u"fdatasync(")) {
-            synced.append(call.section(u'(', 1).section(u')', 0, 0));
+            lastSync[fdIn(call)] = i;
             continue;
         }
         if (!call.contains(QStringLiteral("Plan.corvane")) && !call.contains(QStringLiteral(".corvane-")))
             continue;
+        if (!call.startsWith(u"link") && !call.startsWith(u"rename"))
+            continue;
         // The first call that gives the new content a name: a link of the unnamed file, or the
         // rename of a named temporary one.
+        QVERIFY2(!contentFd.isEmpty(), qPrintable(call + QStringLiteral(" of no temporary file")));
         const qsizetype fdAt = call.indexOf(QStringLiteral("/proc/self/fd/"));
-        if (fdAt >= 0) {
-            const QString fd = call.mid(fdAt + 14).section(u'"', 0, 0);
-            QVERIFY2(synced.contains(fd), qPrintable(call + QStringLiteral(" before any sync of its data")));
-        } else {
-            QVERIFY2(!synced.isEmpty(), qPrintable(call + QStringLiteral(" before any sync")));
-        }
+        if (fdAt >= 0)
+            QCOMPARE(call.mid(fdAt + 14).section(u'"', 0, 0), contentFd);
+        QVERIFY2(lastWrite.contains(contentFd), qPrintable(call + QStringLiteral(" of a file never written")));
+        QVERIFY2(lastSync.value(contentFd, -1) > lastWrite.value(contentFd),
+                 qPrintable(call + QStringLiteral(" without a sync after the last write of the new bytes")));
         named = true;
         break;
     }

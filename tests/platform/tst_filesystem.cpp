@@ -7,8 +7,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,13 @@ private slots:
     void readRegularFile_readsWholeContent();
     void readRegularFile_ofAnythingButRegularFile_isEmpty();
     void readRegularFile_missingFile_throwsSystemDescription();
+    void readRegularFile_atTheSizeLimit_data();
+    void readRegularFile_atTheSizeLimit();
+    void readRegularFile_growingPastTheLimitAfterItsSizeWasTaken_isRefused();
+    void replaceChecked_withoutOutsideSave_putsNewContentInPlace_data();
+    void replaceChecked_withoutOutsideSave_putsNewContentInPlace();
+    void replaceChecked_outsideSaveAfterTheCheck_isKept_data();
+    void replaceChecked_outsideSaveAfterTheCheck_isKept();
     void create_writesNewFileOrLeavesTakenName_data();
     void create_writesNewFileOrLeavesTakenName();
     void create_onFullDisk_leavesNoFileOfThatName_data();
@@ -250,6 +259,198 @@ void TestFileSystem::createExclusive_givenPermissions_setsThem()
     const QString path = folder(QStringLiteral("permissions")) + QStringLiteral("/file");
     QVERIFY(FileSystem::createExclusive(path, "x", 0640));
     QCOMPARE(permissionsOf(path), quint32(0640));
+}
+
+void TestFileSystem::readRegularFile_atTheSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("exactly the limit") << FileSystem::defaultReadLimit << true;
+    QTest::newRow("one byte more") << FileSystem::defaultReadLimit + 1 << false;
+}
+
+void TestFileSystem::readRegularFile_atTheSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    // Sparse: the file claims the size without taking the space.
+    const QString path = folder(QStringLiteral("limit")) + QStringLiteral("/big.corvane");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+    if (read) {
+        const std::optional<QByteArray> data = FileSystem::readRegularFile(path);
+        QVERIFY(data);
+        QCOMPARE(data->size(), size);
+    } else {
+        try {
+            FileSystem::readRegularFile(path);
+            QFAIL("a file above the limit was read");
+        } catch (const FileTooLarge &error) {
+            QCOMPARE(error.size(), size);
+        }
+    }
+    QVERIFY(QFile::remove(path));
+}
+
+void TestFileSystem::readRegularFile_growingPastTheLimitAfterItsSizeWasTaken_isRefused()
+{
+    // A file of the proc filesystem claims a size of 0 and then yields its content: to the reader
+    // it is a file that grew after fstat.
+    const QString path = QStringLiteral("/proc/self/cmdline");
+    QCOMPARE(FileSystem::statNoFollow(path).size, 0);
+    const QByteArray content = contentOf(path);
+    QVERIFY(!content.isEmpty());
+    QCOMPARE(*FileSystem::readRegularFile(path, content.size()), content);
+    QVERIFY_THROWS_EXCEPTION(FileTooLarge, FileSystem::readRegularFile(path, content.size() - 1));
+}
+
+namespace {
+
+// The ways the checked file can change between the check and the replace, and the paths the
+// replace can take.
+enum class Outside { nothing, renamedIn, rewrittenInPlace, rewrittenKeepingTimes, renamedInTwice };
+enum class Moment { afterCheck, atExchange };
+
+void saveFromOutside(const QString &path, Outside how, const QByteArray &content)
+{
+    switch (how) {
+    case Outside::nothing:
+        return;
+    case Outside::renamedIn:
+    case Outside::renamedInTwice: {
+        const QString other = path + QStringLiteral(".outside");
+        writeFile(other, content);
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        return;
+    }
+    case Outside::rewrittenInPlace:
+    case Outside::rewrittenKeepingTimes: {
+        struct stat before;
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        QCOMPARE(qint64(before.st_size), content.size());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite)); // no truncation: the same size throughout
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        if (how == Outside::rewrittenKeepingTimes) {
+            // As a copy that keeps times would: only the change time tells.
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        }
+        return;
+    }
+    }
+}
+
+struct ReplaceSwitches {
+    ReplaceSwitches(bool withoutExchange, bool coarse)
+    {
+        FileSystem::detail::simulateMissingExchange(withoutExchange);
+        FileSystem::detail::simulateCoarseTimestamps(coarse);
+    }
+    ~ReplaceSwitches()
+    {
+        FileSystem::detail::simulateMissingExchange(false);
+        FileSystem::detail::simulateCoarseTimestamps(false);
+        FileSystem::detail::setExchangeHooks({}, {});
+    }
+};
+
+} // namespace
+
+void TestFileSystem::replaceChecked_withoutOutsideSave_putsNewContentInPlace_data()
+{
+    QTest::addColumn<bool>("withoutExchange");
+    QTest::addColumn<bool>("coarse");
+    QTest::newRow("exchange") << false << false;
+    QTest::newRow("exchange, coarse timestamps") << false << true;
+    QTest::newRow("no exchange") << true << false;
+    QTest::newRow("no exchange, coarse timestamps") << true << true;
+}
+
+void TestFileSystem::replaceChecked_withoutOutsideSave_putsNewContentInPlace()
+{
+    QFETCH(bool, withoutExchange);
+    QFETCH(bool, coarse);
+    const ReplaceSwitches switches(withoutExchange, coarse);
+    const QString dir = folder(QStringLiteral("checked-clean"));
+    const QString path = dir + QStringLiteral("/plan.corvane");
+    writeFile(path, "version 1");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    FileSystem::PreparedFile prepared(path, "version 2 of ours");
+    const std::optional<FileSystem::OpenedFile> checked = FileSystem::openRegularFile(path);
+    QVERIFY(checked);
+    QVERIFY(prepared.replace(*checked));
+    QCOMPARE(contentOf(path), QByteArray("version 2 of ours"));
+    QCOMPARE(permissionsOf(path), quint32(0640));
+    QCOMPARE(entriesOf(dir), QStringList(QStringLiteral("plan.corvane")));
+    // What the replace reports as written is the file now at the path.
+    QVERIFY(prepared.written().isSameVersion(FileSystem::statNoFollow(path)));
+}
+
+void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept_data()
+{
+    QTest::addColumn<Outside>("how");
+    QTest::addColumn<Moment>("when");
+    QTest::addColumn<bool>("withoutExchange");
+    QTest::addColumn<bool>("coarse");
+    for (const bool withoutExchange : {false, true}) {
+        const char *path = withoutExchange ? "no exchange" : "exchange";
+        QTest::addRow("%s: renamed in after the check", path)
+            << Outside::renamedIn << Moment::afterCheck << withoutExchange << false;
+        QTest::addRow("%s: rewritten in place after the check", path)
+            << Outside::rewrittenInPlace << Moment::afterCheck << withoutExchange << false;
+        QTest::addRow("%s: renamed in at the exchange", path)
+            << Outside::renamedIn << Moment::atExchange << withoutExchange << false;
+        QTest::addRow("%s: rewritten in place at the exchange", path)
+            << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << false;
+        QTest::addRow("%s: rewritten in place at the exchange, coarse timestamps", path)
+            << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << true;
+        // A copy that keeps the times shows only in the change time, which the exchange resets.
+        QTest::addRow("%s: rewritten keeping its times after the check", path)
+            << Outside::rewrittenKeepingTimes << Moment::afterCheck << withoutExchange << false;
+        // Within one timestamp tick a write can keep both times; only the content tells then.
+        QTest::addRow("%s: rewritten keeping its times at the exchange, coarse timestamps", path)
+            << Outside::rewrittenKeepingTimes << Moment::atExchange << withoutExchange << true;
+    }
+    // One outside save before the exchange and a newer one right after it: the newer one stays.
+    QTest::newRow("exchange: a newer save right after the exchange")
+        << Outside::renamedInTwice << Moment::atExchange << false << false;
+}
+
+void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept()
+{
+    QFETCH(Outside, how);
+    QFETCH(Moment, when);
+    QFETCH(bool, withoutExchange);
+    QFETCH(bool, coarse);
+    const ReplaceSwitches switches(withoutExchange, coarse);
+    const QString dir = folder(QStringLiteral("checked-race"));
+    const QString path = dir + QStringLiteral("/plan.corvane");
+    writeFile(path, "version 1");
+    const QByteArray theirs = "version X"; // the same size as what was checked
+    const QByteArray newer = "their newest version";
+    // Older than a timestamp tick when the new content is written, as a file last saved a moment
+    // ago is: then the times alone must tell (unless coarse timestamps are simulated).
+    QThread::msleep(30);
+
+    std::optional<FileSystem::PreparedFile> prepared(std::in_place, path, "version 2 of ours");
+    const std::optional<FileSystem::OpenedFile> checked = FileSystem::openRegularFile(path);
+    QVERIFY(checked);
+    if (when == Moment::afterCheck)
+        saveFromOutside(path, how, theirs);
+    else
+        FileSystem::detail::setExchangeHooks([&] { saveFromOutside(path, how, theirs); },
+                                             [&] {
+                                                 if (how == Outside::renamedInTwice)
+                                                     saveFromOutside(path, Outside::renamedIn, newer);
+                                             });
+    QVERIFY(!prepared->replace(*checked));
+    QCOMPARE(contentOf(path), how == Outside::renamedInTwice ? newer : theirs);
+    prepared.reset(); // a refused save leaves nothing behind
+    QCOMPARE(entriesOf(dir), QStringList(QStringLiteral("plan.corvane")));
 }
 
 void TestFileSystem::replaceFile_replacesContentKeepingPermissions()

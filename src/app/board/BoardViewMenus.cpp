@@ -30,29 +30,35 @@ QMenu *BoardView::taskMenu(TaskID id, QWidget *parent)
     // The window's task commands act on the selection: the menu is the selected task's.
     if (CommandActions::of(this))
         m_windowState.setSelection(id);
-    fillTaskMenu(
-        *menu, this,
-        {.edit = [this, id] { m_windowState.edit(id); }, .remove = [this, id] { actions().requestTaskDeletion(id); }},
-        [this, id](QMenu &entries) {
-            const TaskPresentation &presentation = m_presentation.current();
-            const TaskItem *task = presentation.graph().task(id);
-            if (!m_progressEnabled || !task)
-                return;
-            for (TaskStatus status : columnStatuses(true)) {
-                if (!presentation.graph().canMove(*task, status))
-                    continue;
-                const StatusStyle style = statusStyle(status);
-                QAction *move = entries.addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
-                                                  tr("Move to %1").arg(title(status)));
-                move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
-                // The task as listed now; the workspace refuses the move if it changed meanwhile.
-                connect(move, &QAction::triggered, this, [this, listed = *task, status] {
-                    const BoardDrag drag{m_workspace.currentOrEmpty().id, m_presentation.fileURL(), listed,
-                                         QUuid::createUuid()};
-                    actions().moveOnBoard(drag, status);
-                });
-            }
-        });
+    fillTaskMenu(*menu, this,
+                 {.edit = [this, id] { m_windowState.edit(id); },
+                  .focus =
+                      [this, id] {
+                          m_windowState.setSelection(id);
+                          actions().run(LumoCommand::focusTask);
+                      },
+                  .remove = [this, id] { actions().requestTaskDeletion(id); }},
+                 [this, id](QMenu &entries) {
+                     const TaskPresentation &presentation = m_presentation.current();
+                     const TaskItem *task = presentation.graph().task(id);
+                     if (!m_progressEnabled || !task)
+                         return;
+                     for (TaskStatus status : columnStatuses(true)) {
+                         if (!presentation.graph().canMove(*task, status))
+                             continue;
+                         const StatusStyle style = statusStyle(status);
+                         QAction *move =
+                             entries.addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
+                                               tr("Move to %1").arg(title(status)));
+                         move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
+                         // The task as listed now; the workspace refuses the move if it changed meanwhile.
+                         connect(move, &QAction::triggered, this, [this, listed = *task, status] {
+                             const BoardDrag drag{m_workspace.currentOrEmpty().id, m_presentation.fileURL(), listed,
+                                                  QUuid::createUuid()};
+                             actions().moveOnBoard(drag, status);
+                         });
+                     }
+                 });
     return menu;
 }
 

@@ -3,9 +3,14 @@
 #include "app/common/Symbols.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -13,6 +18,31 @@
 namespace corvane {
 
 namespace {
+
+// Only what a button box asks its style: the order of its buttons and whether they get icons.
+// The buttons themselves keep the application's style.
+class AppButtonOrder : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::GnomeLayout;
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *appButtonOrder()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new AppButtonOrder;
+        style->setParent(qApp);
+    }
+    return style;
+}
 
 class DestructiveTint : public QObject {
 public:
@@ -66,6 +96,33 @@ void Alerts::setMinimumWidth(QMessageBox *box, int width)
     }
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
+}
+
+void Alerts::useAppButtons(QDialogButtonBox *buttons)
+{
+    buttons->setStyle(appButtonOrder());
+}
+
+void Alerts::useAppButtons(QMessageBox *box)
+{
+    if (auto *buttons = box->findChild<QDialogButtonBox *>())
+        useAppButtons(buttons);
+}
+
+QPushButton *Alerts::cancelButton(QMessageBox *box)
+{
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setEscapeButton(cancel);
+    return cancel;
+}
+
+QPushButton *Alerts::okButton(QMessageBox *box)
+{
+    QPushButton *ok = box->addButton(tr("OK"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("okButton"));
+    box->setDefaultButton(ok);
+    return ok;
 }
 
 QString Alerts::shownText(const QString &message)

@@ -4,7 +4,9 @@
 #include <QString>
 
 class QAbstractButton;
+class QDialogButtonBox;
 class QMessageBox;
+class QPushButton;
 
 namespace corvane {
 
@@ -29,6 +31,13 @@ public:
     // Draws a button's text in the destructive red of the palette it is in, now and whenever the
     // palette changes (light to dark and back).
     static void setDestructive(QAbstractButton *button);
+    // Lays the buttons out as every dialog of the app does, whatever the desktop's convention:
+    // Cancel, then the confirming button at the trailing edge, and no stock icons on any of them.
+    // Call before adding buttons; add Cancel and OK through cancelButton() and okButton().
+    static void useAppButtons(QDialogButtonBox *buttons);
+    static void useAppButtons(QMessageBox *box);
+    static QPushButton *cancelButton(QMessageBox *box);
+    static QPushButton *okButton(QMessageBox *box);
     // The text setMessage shows for `message` (the message itself when it is short).
     static QString shownText(const QString &message);
 };

@@ -15,6 +15,8 @@ InspectorNotes::InspectorNotes(QWidget *parent) : QPlainTextEdit(parent)
     setPlaceholderText(tr("Add notes…"));
     setFrameShape(QFrame::NoFrame);
     setUndoRedoEnabled(true);
+    // Read by the window's Undo and Redo (FocusUndo): this editor's history is its own.
+    setProperty("typingHistoryOnly", true);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -43,13 +45,12 @@ void InspectorNotes::setText(const QString &text)
 
 bool InspectorNotes::event(QEvent *event)
 {
-    // Undo and Redo take typing steps only while there is one to take; otherwise the key goes on
-    // to the window, whose Undo and Redo act on the project.
+    // Undo and Redo step through the typing only, and never reach the project while the notes
+    // have focus: with nothing left to undo the key does nothing.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->matches(QKeySequence::Undo) && !document()->isUndoAvailable()) ||
-            (key->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
-            event->ignore();
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->accept();
             return true;
         }
     }
@@ -62,6 +63,9 @@ void InspectorNotes::focusInEvent(QFocusEvent *event)
     if (m_focused)
         return;
     m_focused = true;
+    // The typing history starts with the focus: a step left from before (setting up the
+    // document) would be an Undo that changes nothing.
+    document()->clearUndoRedoStacks();
     Q_EMIT focusChanged(true);
 }
 

@@ -354,8 +354,12 @@ QString TaskInspector::shownText(InspectorDraft::Field field) const
 void TaskInspector::syncFields()
 {
     const QString title = shownText(InspectorDraft::Field::title);
-    if (m_title->text() != title)
+    if (m_title->text() != title) {
         m_title->setText(title);
+        // A title shown afresh starts at its beginning: the end of a long one says little.
+        if (!m_title->hasFocus())
+            m_title->setCursorPosition(0);
+    }
     m_notes->setText(shownText(InspectorDraft::Field::note));
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
+#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
@@ -11,6 +12,11 @@
 namespace corvane {
 
 namespace {
+
+// This file's texts, in one translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(corvane::TaskViews)
+};
 
 // The statuses of the list's sections, in order.
 QList<TaskStatus> sectionStatuses(bool progressEnabled)
@@ -33,10 +39,19 @@ bool sameRow(const TaskListRow &a, const TaskListRow &b)
 } // namespace
 
 QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
-                                    TaskListOrder order)
+                                    TaskListOrder order, const ImpactRanking *impact)
 {
     TaskListRowCache cache;
-    return cache.rows(presentation, tasks, order);
+    return cache.rows(presentation, tasks, order, impact);
+}
+
+QString impactCaption(const TaskImpact &impact)
+{
+    // Two source texts, so the English reads right without a translation loaded.
+    const QString holds = impact.holdsUp == 1 ? Texts::tr("Holds up %n task", nullptr, impact.holdsUp)
+                                              : Texts::tr("Holds up %n tasks", nullptr, impact.holdsUp);
+    return Texts::tr("%1 · longest chain %2", "holds up, then the longest chain in tasks")
+        .arg(holds, QLocale().toString(impact.chain));
 }
 
 void TaskListRowCache::reset(const TaskPresentation &presentation)
@@ -102,13 +117,54 @@ std::optional<QSet<TaskID>> TaskListRowCache::follow(const TaskPresentation &pre
     return affected;
 }
 
+bool TaskListRowCache::followAppended(const TaskPresentation &presentation)
+{
+    const Graph &graph = presentation.graph();
+    const qsizetype kept = m_graph.tasks.size();
+    const auto startAfresh = [&] {
+        reset(presentation);
+        return false;
+    };
+    if (!m_ready || presentation.progressEnabled() != m_progressEnabled || graph.tasks.size() <= kept ||
+        graph.links != m_graph.links)
+        return startAfresh();
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (graph.tasks.at(i) != m_graph.tasks.at(i))
+            return startAfresh();
+    }
+    // The presentation's neighbours: built once for this graph, shared with the Board.
+    const std::shared_ptr<const TaskNeighbours> neighbours = presentation.neighbours();
+    const TaskIndex &index = neighbours->index();
+    if (index.firstDuplicate() >= 0)
+        return startAfresh();
+    // A link to a task that didn't exist before would reach a new one.
+    for (const Dependency &link : graph.links) {
+        if (index.indexOf(link.from) >= kept || index.indexOf(link.to) >= kept)
+            return startAfresh();
+    }
+    m_neighbours = neighbours;
+    m_rows.resize(size_t(graph.tasks.size()));
+    m_graph = graph;
+    return true;
+}
+
 QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
-                                          TaskListOrder order)
+                                          TaskListOrder order, const ImpactRanking *impact)
 {
     if (!m_ready || presentation.progressEnabled() != m_progressEnabled || presentation.graph() != m_graph)
         reset(presentation);
 
     QList<TaskListRow> rows;
+    if (order == TaskListOrder::impact && impact) {
+        rows.reserve(tasks.size());
+        for (const TaskItem &task : tasks) {
+            TaskListRow row = taskRow(presentation, task);
+            if (const auto found = impact->measures.constFind(task.id); !task.done && found != impact->measures.cend())
+                row.impact = impactCaption(*found);
+            rows.append(std::move(row));
+        }
+        return rows;
+    }
     if (order != TaskListOrder::status) {
         rows.reserve(tasks.size());
         for (const TaskItem &task : tasks)
@@ -184,6 +240,20 @@ void TaskListModel::updateRows(const QList<TaskListRow> &rows)
     }
 }
 
+void TaskListModel::appendRows(const QList<TaskListRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(rows);
+    for (qsizetype i = first; i < m_rows.size(); ++i) {
+        if (!m_rows[i].heading)
+            m_rowOfTask.insert(m_rows[i].task.id, int(i));
+    }
+    endInsertRows();
+}
+
 int TaskListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -200,6 +270,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return row.heading ? QVariant() : QVariant(row.task.title);
     case Qt::AccessibleTextRole:
         return row.heading ? title(row.status) : row.task.title;
+    case Qt::AccessibleDescriptionRole:
+        return row.impact.isEmpty() ? QVariant() : QVariant(row.impact);
     case TaskIDRole:
         return row.heading ? QVariant() : QVariant::fromValue(row.task.id);
     case HeadingRole:

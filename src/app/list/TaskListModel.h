@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Presentation.h"
+#include "model/Ranking.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -22,6 +23,8 @@ struct TaskListRow {
     // The "Waiting for: …" and "Required by: …" lines; empty when the row shows none.
     QString waitingFor;
     QString requiredBy;
+    // By Impact only, unfinished tasks: "Holds up 7 tasks · longest chain 4".
+    QString impact;
     // Headings only: the number of tasks in the section.
     qsizetype count = 0;
 
@@ -30,20 +33,28 @@ struct TaskListRow {
 
 // The rows for the tasks a list shows, in the given order. The relation lines come from one
 // pass over the graph's links, whatever the number of rows.
+// `impact`: the measures the By Impact order captions its rows with.
 QList<TaskListRow> makeTaskListRows(const TaskPresentation &presentation, const QList<TaskItem> &tasks,
-                                    TaskListOrder order);
+                                    TaskListOrder order, const ImpactRanking *impact = nullptr);
+
+// The caption of an unfinished task's row in the By Impact order.
+QString impactCaption(const TaskImpact &impact);
 
 // Builds rows as makeTaskListRows does, keeping each task's row while the graph and the progress
 // switch stay the same, so another order or filter derives nothing again.
 class TaskListRowCache {
 public:
-    QList<TaskListRow> rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks, TaskListOrder order);
+    QList<TaskListRow> rows(const TaskPresentation &presentation, const QList<TaskItem> &tasks, TaskListOrder order,
+                            const ImpactRanking *impact = nullptr);
     // The row of one task as rows() builds it.
     TaskListRow row(const TaskPresentation &presentation, const TaskItem &task);
     // Follows an edit that changed only these tasks' fields (no task added, removed or moved, no
     // link added or removed): keeps every other row and returns the tasks whose rows may differ,
     // the changed ones and their neighbours. Returns nothing and starts afresh otherwise.
     std::optional<QSet<TaskID>> follow(const TaskPresentation &presentation, const QList<TaskID> &changed);
+    // Follows an edit that only appended tasks no link names: every row kept stays as it is.
+    // False, and a fresh start, otherwise.
+    bool followAppended(const TaskPresentation &presentation);
 
 private:
     void reset(const TaskPresentation &presentation);
@@ -80,6 +91,8 @@ public:
     void setRows(TaskListOrder order, QList<TaskListRow> rows);
     // Replaces the rows of these tasks where they are listed, reporting only them as changed.
     void updateRows(const QList<TaskListRow> &rows);
+    // Adds rows after the last one (Manual and Dependencies orders, which have no headings).
+    void appendRows(const QList<TaskListRow> &rows);
     TaskListOrder order() const { return m_order; }
     const QList<TaskListRow> &rows() const { return m_rows; }
     const TaskListRow &row(int row) const { return m_rows.at(row); }

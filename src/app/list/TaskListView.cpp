@@ -239,6 +239,25 @@ void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
 }
 
+void TaskListView::focusInEvent(QFocusEvent *event)
+{
+    // The focus shows on a row at once (its frame), not only after an arrow key picked one: the
+    // selected row, else the first task. The selection itself stays as it is.
+    if (!currentIndex().isValid() && m_model && selectionModel()) {
+        QModelIndex row;
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (!selected.isEmpty())
+            row = selected.first();
+        for (int i = 0; !row.isValid() && i < m_model->rowCount(); ++i) {
+            if (!isHeading(m_model->index(i)))
+                row = m_model->index(i);
+        }
+        if (row.isValid())
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusInEvent(event);
+}
+
 void TaskListView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -351,26 +370,35 @@ void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 {
     // A changed title or relation line may change a row's height; laying out every row again
     // costs as much as the whole list, so only when a changed row no longer fits its place, and
-    // once for a burst of changes. Asked before the base class hears of the change.
+    // once for a burst of changes (the layout runs at the next frame, or when a row's place is
+    // asked for). A row's place is where the layout put it and the next row; its rectangle's
+    // height is measured afresh each time it is asked for, so it can't tell.
     if (!m_layoutPending) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
+        const int rows = model()->rowCount(rootIndex());
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-            const QModelIndex index = model()->index(row, 0);
-            const QRect placed = visualRect(index);
-            if (!placed.isValid() || m_delegate->sizeHint(option, index).height() != placed.height()) {
+            const QRect placed = rectForIndex(model()->index(row, 0, rootIndex()));
+            const int end =
+                row + 1 < rows ? rectForIndex(model()->index(row + 1, 0, rootIndex())).top() : contentsSize().height();
+            const int height = m_delegate->sizeHint(option, model()->index(row, 0, rootIndex())).height();
+            if (!placed.isValid() || end - placed.top() != height + 2 * spacing()) {
                 m_layoutPending = true;
                 scheduleDelayedItemsLayout();
                 break;
             }
         }
     }
-    QListView::dataChanged(topLeft, bottomRight, roles);
+    // QListView's own handler schedules a layout of every row after any change, which the next
+    // row's rectForIndex() above would run at once: one full layout per changed row. The heights
+    // were checked above, so the item view's handler (the repaint of the rows) is all that's left.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TaskListView::doItemsLayout()
 {
     m_layoutPending = false;
+    ++m_layouts;
     QListView::doItemsLayout();
 }
 

@@ -69,6 +69,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dropEvent(QDropEvent *event) override;
@@ -78,8 +79,9 @@ protected:
 
 public:
     void doItemsLayout() override;
+    // How many times every row has been laid out: a count for tests and benchmarks.
+    quint64 layouts() const { return m_layouts; }
 
-protected:
 private:
     bool isHeading(const QModelIndex &index) const;
     std::optional<TaskID> taskAt(const QModelIndex &index) const;
@@ -92,6 +94,7 @@ private:
     Handlers m_handlers;
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
+    quint64 m_layouts = 0;
     AccessibleCache<TaskID> m_accessibleTasks;
     AccessibleCache<int> m_accessibleHeadings;
 };

@@ -125,13 +125,23 @@ TaskRowDelegate::Geometry TaskRowDelegate::geometry(const TaskListRow &row, Task
     }
     const TaskSummaryPainter::Geometry summary = painter.layout(summaryOf(row), qMax<qreal>(1, summaryRight - x));
     const qreal labelHeight = qMax<qreal>(m.captionLine, m.icon);
-    qreal content = summary.height;
+    const bool showImpact = order == TaskListOrder::impact && !row.impact.isEmpty();
+    const qreal summaryBlock =
+        summary.height + (showImpact ? TaskSummaryPainter::lineSpacing + qreal(m.captionLine) : 0);
+    qreal content = summaryBlock;
     if (manual)
         content = qMax(content, handleSize);
     if (showLabel)
         content = qMax(content, labelHeight);
     g.height = std::ceil(2 * verticalPadding + content);
-    g.summary = summary.translated(QPointF(x, verticalPadding + (content - summary.height) / 2));
+    const qreal summaryTop = verticalPadding + (content - summaryBlock) / 2;
+    g.summary = summary.translated(QPointF(x, summaryTop));
+    if (showImpact) {
+        // Under the summary, in line with the title past the checkbox.
+        const qreal textX = g.summary.title.left();
+        g.impact = QRectF(textX, summaryTop + summary.height + TaskSummaryPainter::lineSpacing,
+                          qMax<qreal>(1, summaryRight - textX), m.captionLine);
+    }
     if (manual)
         g.handle = QRectF(handleX, std::round(verticalPadding + (content - handleSize) / 2), handleSize, handleSize);
     if (showLabel)
@@ -165,13 +175,14 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
     const auto found = m_heights.constFind(key);
     if (found != m_heights.cend() && found->width == width && found->status == row->status &&
         sameText(found->title, row->task.title) && sameText(found->note, row->task.note) &&
-        sameText(found->waitingFor, row->waitingFor) && sameText(found->requiredBy, row->requiredBy))
+        sameText(found->waitingFor, row->waitingFor) && sameText(found->requiredBy, row->requiredBy) &&
+        sameText(found->impact, row->impact))
         return QSize(width, found->height);
     if (m_heights.size() > cacheLimit)
         m_heights.clear();
     const int height = int(geometry(*row, order, width).height);
-    m_heights.insert(key,
-                     {width, row->status, row->task.title, row->task.note, row->waitingFor, row->requiredBy, height});
+    m_heights.insert(key, {width, row->status, row->task.title, row->task.note, row->waitingFor, row->requiredBy,
+                           row->impact, height});
     return QSize(width, height);
 }
 
@@ -226,6 +237,13 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         painter->setBrush(palette.color(group, QPalette::Highlight));
         painter->drawRoundedRect(band, highlightRadius, highlightRadius);
     }
+    // The keyboard focus: a frame around the current row while the list has focus.
+    if (option.state & QStyle::State_HasFocus && m_view && m_view->hasFocus()) {
+        const QColor ring = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight);
+        painter->setPen(QPen(ring, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(band.adjusted(1.5, 1.5, -1.5, -1.5), highlightRadius - 1, highlightRadius - 1);
+    }
 
     const QColor primary = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QColor tertiary = withAlpha(primary, selected ? 0.6 : 0.38);
@@ -234,6 +252,14 @@ void TaskRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         drawSymbol(painter, g.handle, summary.symbol(u"line.3.horizontal", tertiary, int(handleSize), ratio));
 
     summary.paint(painter, summaryOf(row), g.summary, palette, group, selected);
+
+    if (!g.impact.isEmpty()) {
+        painter->setPen(withAlpha(primary, selected ? 0.85 : 0.6));
+        painter->save();
+        painter->setClipRect(g.impact);
+        summary.drawLine(painter, TaskSummaryPainter::captionFont, row.impact, g.impact.topLeft());
+        painter->restore();
+    }
 
     if (!g.label.isEmpty()) {
         const StatusStyle status = statusStyle(row.status);

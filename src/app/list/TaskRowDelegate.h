@@ -53,6 +53,8 @@ private:
         qreal height = 0;
         QRectF handle;
         QRectF label;
+        // By Impact: the caption line under the summary.
+        QRectF impact;
         TaskSummaryPainter::Geometry summary;
     };
     // A task row's height in one order and what it was measured from.
@@ -63,6 +65,7 @@ private:
         std::optional<QString> note;
         QString waitingFor;
         QString requiredBy;
+        QString impact;
         int height = 0;
     };
 

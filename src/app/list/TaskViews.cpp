@@ -148,7 +148,7 @@ void TaskViews::presentationChanged(const PresentationChange &change)
     // A view built for another project or file is about to be replaced.
     if (change.documentChanged && m_workspace.currentOrEmpty().id != m_projectID)
         return;
-    if (!updateChangedRows(change))
+    if (!updateChangedRows(change) && !appendAddedRows(change))
         refreshRows();
 }
 
@@ -164,6 +164,45 @@ void TaskViews::windowStateChanged(WindowState::Fields fields)
     }
 }
 
+bool TaskViews::appendAddedRows(const PresentationChange &change)
+{
+    // Only tasks added after the last one (a quick add), in the Manual order the model shows.
+    if (!change.graph || change.graph->addedTasks.isEmpty() || !change.graph->removedTasks.isEmpty() ||
+        !change.graph->changedTasks.isEmpty() || change.graph->linksChanged() || change.graph->taskOrderChanged ||
+        change.needsFullUpdate() || change.filterChanged)
+        return false;
+    const TaskListOrder order = m_windowState.listOrder();
+    if (order != TaskListOrder::manual || m_model->order() != order || !m_filled)
+        return false;
+    const TaskPresentation &presentation = m_presentation.current();
+    const QList<TaskItem> tasks = presentation.listTasks(order);
+    const QList<TaskID> &added = change.graph->addedTasks;
+    const qsizetype kept = m_listedIDs.size();
+    if (tasks.size() != kept + added.size() || m_model->rowCount() != kept)
+        return false;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (tasks.at(i).id != (i < kept ? m_listedIDs.at(i) : added.at(i - kept)))
+            return false;
+    }
+    if (!m_rowCache.followAppended(presentation))
+        return false;
+    QList<TaskListRow> rows;
+    rows.reserve(added.size());
+    for (qsizetype i = kept; i < tasks.size(); ++i)
+        rows.append(m_rowCache.row(presentation, tasks.at(i)));
+    m_tasks = tasks;
+    m_showingSelection = true;
+    m_model->appendRows(rows);
+    m_showingSelection = false;
+    m_listedIDs.append(added);
+    showSelection();
+    m_placeholder->setTitle(tr("No Matching Tasks"));
+    m_showAllButton->setVisible(true);
+    m_stack->setCurrentWidget(m_list);
+    scheduleScroll();
+    return true;
+}
+
 bool TaskViews::updateChangedRows(const PresentationChange &change)
 {
     // Only an in-place edit of task fields, in the order the model already shows.
@@ -174,11 +213,12 @@ bool TaskViews::updateChangedRows(const PresentationChange &change)
     if (order != TaskListOrder::manual || m_model->order() != order)
         return false;
     const TaskPresentation &presentation = m_presentation.current();
+    // Shares the presentation's list: read only through const access, which never copies it.
     QList<TaskItem> tasks = presentation.listTasks(order);
     if (tasks.size() != m_listedIDs.size())
         return false;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        if (tasks[i].id != m_listedIDs[i])
+        if (tasks.at(i).id != m_listedIDs.at(i))
             return false;
     }
     const std::optional<QSet<TaskID>> affected = m_rowCache.follow(presentation, change.graph->changedTasks);
@@ -206,7 +246,7 @@ void TaskViews::refreshRows()
     const Project &project = m_presentation.project();
     const TaskPresentation &presentation = m_presentation.current();
     const TaskListOrder order = m_windowState.listOrder();
-    m_tasks = presentation.listTasks(order);
+    m_tasks = m_presentation.visibleTasks(Mode::list);
 
     QList<TaskID> ids;
     ids.reserve(m_tasks.size());
@@ -214,7 +254,8 @@ void TaskViews::refreshRows()
         ids.append(task.id);
 
     m_showingSelection = true;
-    m_model->setRows(order, m_rowCache.rows(presentation, m_tasks, order));
+    m_model->setRows(order, m_rowCache.rows(presentation, m_tasks, order,
+                                            order == TaskListOrder::impact ? &m_presentation.impact() : nullptr));
     m_showingSelection = false;
     showSelection();
 
@@ -335,9 +376,10 @@ void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
     m_list->setFocus(Qt::MouseFocusReason);
     m_windowState.setSelection(id);
     QMenu menu;
-    fillTaskMenu(
-        menu, this,
-        {.edit = [this, id] { m_windowState.edit(id); }, .remove = [this, id] { actions().requestTaskDeletion(id); }});
+    fillTaskMenu(menu, this,
+                 {.edit = [this, id] { m_windowState.edit(id); },
+                  .focus = [this] { actions().run(LumoCommand::focusTask); },
+                  .remove = [this, id] { actions().requestTaskDeletion(id); }});
     menu.exec(globalPosition);
 }
 

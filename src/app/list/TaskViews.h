@@ -67,6 +67,8 @@ private:
     void refreshRows();
     // Only the rows of the tasks an edit changed, when the listed tasks stay the same.
     bool updateChangedRows(const PresentationChange &change);
+    // Adds the rows of tasks appended to the project; false when the change was anything else.
+    bool appendAddedRows(const PresentationChange &change);
     void showSelection();
     void listSelectionChanged();
     void scheduleScroll();

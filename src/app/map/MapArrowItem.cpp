@@ -1,5 +1,6 @@
 #include "app/map/MapArrowItem.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -61,10 +62,33 @@ std::optional<std::pair<QPointF, QPointF>> clipSegment(const QPointF &a, const Q
 
 } // namespace
 
-MapArrowItem::MapArrowItem(const Dependency &link) : m_link(link)
+MapArrowItem::MapArrowItem(const Dependency &link) : m_head(new MapArrowHeadItem(this)), m_link(link)
 {
     setZValue(-1);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+}
+
+MapArrowItem::~MapArrowItem()
+{
+    delete m_head; // clears m_head; a scene being torn down may have deleted it first
+}
+
+QVariant MapArrowItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // The head joins and leaves the scene with its arrow, and shows with it.
+    if (m_head) {
+        if (change == ItemSceneHasChanged) {
+            if (m_head->scene())
+                m_head->scene()->removeItem(m_head);
+            if (scene())
+                scene()->addItem(m_head);
+        } else if (change == ItemVisibleHasChanged) {
+            m_head->setVisible(isVisible());
+        } else if (change == ItemOpacityHasChanged) {
+            m_head->setOpacity(opacity());
+        }
+    }
+    return QGraphicsItem::itemChange(change, value);
 }
 
 void MapArrowItem::setArrow(const ArrowShape &shape)
@@ -75,10 +99,14 @@ void MapArrowItem::setArrow(const ArrowShape &shape)
     const QRectF bounds = shape.bounds();
     if (bounds != m_bounds)
         prepareGeometryChange();
+    if (m_head)
+        m_head->changed(true);
     m_shape = shape;
     m_points = shape.curve.toSubpathPolygons().value(0);
     m_bounds = bounds;
     update();
+    if (m_head)
+        m_head->changed(false);
 }
 
 void MapArrowItem::setColor(const QColor &color)
@@ -87,6 +115,8 @@ void MapArrowItem::setColor(const QColor &color)
         return;
     m_color = color;
     update();
+    if (m_head)
+        m_head->changed(false);
 }
 
 void MapArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
@@ -133,11 +163,49 @@ void MapArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
         }
         drawRun(run);
     }
-    if (m_shape.head.boundingRect().intersects(exposed)) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(m_color);
-        painter->drawPolygon(m_shape.head);
-    }
+}
+
+MapArrowHeadItem::MapArrowHeadItem(MapArrowItem *arrow) : m_arrow(arrow)
+{
+    setZValue(stackingOrder);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+MapArrowHeadItem::~MapArrowHeadItem()
+{
+    if (m_arrow)
+        m_arrow->m_head = nullptr;
+}
+
+QRectF MapArrowHeadItem::boundingRect() const
+{
+    return m_arrow ? m_arrow->m_shape.head.boundingRect().adjusted(-1, -1, 1, 1) : QRectF();
+}
+
+QPainterPath MapArrowHeadItem::shape() const
+{
+    QPainterPath path;
+    if (m_arrow)
+        path.addPolygon(m_arrow->m_shape.head);
+    return path;
+}
+
+void MapArrowHeadItem::changed(bool geometry)
+{
+    if (geometry)
+        prepareGeometryChange();
+    else
+        update();
+}
+
+void MapArrowHeadItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (!m_arrow)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_arrow->m_color);
+    painter->drawPolygon(m_arrow->m_shape.head);
 }
 
 } // namespace corvane

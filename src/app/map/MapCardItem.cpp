@@ -141,6 +141,14 @@ void MapCardItem::setLinkedHighlight(bool shown)
     update();
 }
 
+void MapCardItem::setChainOutline(bool shown)
+{
+    if (m_chainOutline == shown)
+        return;
+    m_chainOutline = shown;
+    update();
+}
+
 void MapCardItem::setVertical(bool vertical)
 {
     m_handle->setVertical(vertical);
@@ -159,6 +167,12 @@ void MapCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         LinkedTaskHighlight{MapMetrics::linkedHighlightRadius}.paint(*painter, card.adjusted(-4, -4, 4, 4),
                                                                      style.palette);
     painter->drawPixmap(QPointF(-style.shadowExtent, -style.shadowExtent), style.cardChrome[m_highlighted ? 1 : 0]);
+    if (m_chainOutline) {
+        painter->setPen(QPen(style.accent, 2.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(-2, -2, 2, 2), MapMetrics::linkedHighlightRadius,
+                                 MapMetrics::linkedHighlightRadius);
+    }
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(m_accent);

@@ -38,6 +38,9 @@ public:
     void setHighlighted(bool highlighted);
     bool highlighted() const { return m_highlighted; }
     void setLinkedHighlight(bool shown);
+    // The accent outline of a card on the longest chain.
+    void setChainOutline(bool shown);
+    bool chainOutline() const { return m_chainOutline; }
     void setVertical(bool vertical);
 
     // How often the card drew itself: the benchmark proves with it that a drag of one card
@@ -58,6 +61,7 @@ private:
     TaskStatus m_status = TaskStatus::ready;
     bool m_highlighted = false;
     bool m_linkedHighlight = false;
+    bool m_chainOutline = false;
     QColor m_accent;
     // Laid out on the first paint after a change: cards never shown cost no text layout.
     bool m_layoutPending = true;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,6 +77,14 @@ TaskMap::TaskMap(Workspace &workspace, WindowState &windowState, ActionEnvironme
     m_selected = m_windowState.selection();
     m_linkedHighlight = m_windowState.linkedHighlight();
     syncAll();
+    m_chainLabel = new QLabel(this);
+    m_chainLabel->setObjectName(QStringLiteral("longestChainLabel"));
+    m_chainLabel->setTextFormat(Qt::PlainText);
+    m_chainLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chainLabel->setStyleSheet(QStringLiteral("QLabel { background: palette(base); color: palette(text); border: 1px "
+                                               "solid palette(mid); border-radius: 6px; padding: 4px 9px; }"));
+    m_chainLabel->hide();
+    refreshChain();
     connect(&m_presentation, &WindowPresentation::changed, this, &TaskMap::presentationChanged);
     connect(&m_windowState, &WindowState::changed, this, &TaskMap::windowStateChanged);
 }
@@ -234,6 +243,7 @@ void TaskMap::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     updateSceneRect();
+    placeChainLabel();
     reveal();
 }
 

@@ -7,10 +7,12 @@
 #include <QAccessible>
 #include <QGraphicsView>
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QMenu;
 class QVariantAnimation;
 
@@ -49,6 +51,9 @@ public:
     qsizetype cardCount() const { return m_cards.size(); }
     qsizetype arrowCount() const { return m_arrows.size(); }
     MapLinkItem *linkItem() const { return m_linkItem; }
+    // The corner label of Show Longest Chain, and the tasks of the chain shown (empty while hidden).
+    QLabel *chainLabel() const { return m_chainLabel; }
+    const QList<TaskID> &shownChain() const { return m_chain; }
     // The card's rectangle on the canvas (its provisional place while it is moved).
     QRectF frame(TaskID id) const;
     // The part of the canvas in view.
@@ -146,7 +151,12 @@ private:
     void restackCards();
     QColor arrowColor(const Dependency &link) const;
     bool emphasized(TaskID id) const;
+    // The card's opacity: the presentation's, dimmed further off a longest chain being shown.
+    qreal cardOpacity(const TaskItem &task, TaskID id) const;
     void refreshOpacity(TaskID id);
+    // Follows Show Longest Chain and every edit while it is on.
+    void refreshChain();
+    void placeChainLabel();
     void refreshZ(TaskID id);
     void updateSceneRect();
     void applyStyle();
@@ -193,6 +203,10 @@ private:
     QHash<TaskID, Fade> m_fading;
 
     AccessibleCache<TaskID> m_accessibleCards;
+    QList<TaskID> m_chain;
+    QSet<TaskID> m_chainTasks;
+    QSet<Dependency> m_chainLinks;
+    QLabel *m_chainLabel = nullptr;
 };
 
 } // namespace corvane

@@ -34,7 +34,14 @@ QMenu *TaskMap::taskMenu(TaskID id)
     // The window's task commands act on the selection: the menu is the selected task's.
     if (CommandActions::of(this))
         select(id);
-    fillTaskMenu(*menu, this, {.edit = [this, id] { edit(id); }, .remove = [this, id] { requestDeletion(id); }},
+    fillTaskMenu(*menu, this,
+                 {.edit = [this, id] { edit(id); },
+                  .focus =
+                      [this, id] {
+                          select(id);
+                          actions().run(LumoCommand::focusTask);
+                      },
+                  .remove = [this, id] { requestDeletion(id); }},
                  [this, id](QMenu &entries) {
                      const Graph &graph = presentation().graph();
                      QList<std::pair<QString, Dependency>> removals;

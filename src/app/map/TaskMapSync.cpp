@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,7 @@ void TaskMap::presentationChanged(const PresentationChange &change)
         if (change.documentChanged)
             endGesture();
         syncAll();
+        refreshChain();
         return;
     }
     const Graph &graph = presentation().graph();
@@ -78,6 +80,8 @@ void TaskMap::presentationChanged(const PresentationChange &change)
     }
     if (m_gesture && !m_cards.contains(m_gesture->id))
         endGesture();
+    if (change.graph)
+        refreshChain();
     reveal();
 }
 
@@ -132,7 +136,8 @@ void TaskMap::addCard(const TaskItem &task)
     m_scene->addItem(item);
     item->setHighlighted(m_selected == task.id || m_dropTarget == task.id);
     item->setLinkedHighlight(m_linkedHighlight == task.id);
-    item->setOpacity(presentation().opacity(task, emphasized(task.id)));
+    item->setChainOutline(m_chainTasks.contains(task.id));
+    item->setOpacity(cardOpacity(task, task.id));
     refreshZ(task.id);
 }
 
@@ -219,11 +224,15 @@ QColor TaskMap::arrowColor(const Dependency &link) const
 {
     if (m_selected && (*m_selected == link.from || *m_selected == link.to))
         return m_style->accent;
+    if (m_chainLinks.contains(link))
+        return m_style->accent;
     QColor color = m_style->secondaryText;
     const TaskPresentation &shown = presentation();
     qreal strength = 0.75;
-    if (shown.filter())
+    if (shown.filter() || shown.focus())
         strength = shown.matches(link.from) || shown.matches(link.to) ? 1.0 : 0.35;
+    if (!m_chain.isEmpty())
+        strength = std::min(strength, 0.3);
     color.setAlphaF(float(color.alphaF() * strength));
     return color;
 }
@@ -253,13 +262,83 @@ bool TaskMap::emphasized(TaskID id) const
     return m_linkedHighlight == id || m_hovered == id || m_dropTarget == id || (m_gesture && m_gesture->id == id);
 }
 
+qreal TaskMap::cardOpacity(const TaskItem &task, TaskID id) const
+{
+    const bool emphasis = emphasized(id);
+    const qreal opacity = presentation().opacity(task, emphasis);
+    if (m_chain.isEmpty() || emphasis || m_chainTasks.contains(id))
+        return opacity;
+    return std::min(opacity, task.done ? 0.2 : 0.35);
+}
+
+void TaskMap::refreshChain()
+{
+    QList<TaskID> chain;
+    if (m_windowState.longestChain())
+        chain = m_presentation.longestChain();
+    if (m_chainLabel) {
+        const int count = int(chain.size());
+        m_chainLabel->setVisible(m_windowState.longestChain());
+        const QString text =
+            count == 1 ? tr("Longest chain: %n task", nullptr, count) : tr("Longest chain: %n tasks", nullptr, count);
+        m_chainLabel->setText(text);
+        m_chainLabel->setAccessibleName(text);
+        m_chainLabel->adjustSize();
+        placeChainLabel();
+    }
+    if (chain == m_chain)
+        return;
+    const QSet<TaskID> before = m_chainTasks;
+    const QSet<Dependency> linksBefore = m_chainLinks;
+    const bool dimmingChanged = chain.isEmpty() != m_chain.isEmpty();
+    m_chain = chain;
+    m_chainTasks = QSet<TaskID>(chain.cbegin(), chain.cend());
+    m_chainLinks.clear();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        m_chainLinks.insert(Dependency{chain[i - 1], chain[i]});
+    if (dimmingChanged) {
+        // Every card and arrow changes strength.
+        for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+            it.value()->setChainOutline(m_chainTasks.contains(it.key()));
+            refreshOpacity(it.key());
+        }
+        for (MapArrowItem *item : std::as_const(m_arrows))
+            refreshArrow(item, false);
+        return;
+    }
+    // Only the cards and arrows that joined or left the chain.
+    for (const QSet<TaskID> *ids : {&before, static_cast<const QSet<TaskID> *>(&m_chainTasks)}) {
+        for (TaskID id : *ids) {
+            if (MapCardItem *item = m_cards.value(id)) {
+                item->setChainOutline(m_chainTasks.contains(id));
+                refreshOpacity(id);
+            }
+        }
+    }
+    for (const QSet<Dependency> *links : {&linksBefore, static_cast<const QSet<Dependency> *>(&m_chainLinks)}) {
+        for (const Dependency &link : *links) {
+            if (MapArrowItem *item = m_arrows.value(link))
+                refreshArrow(item, false);
+        }
+    }
+}
+
+void TaskMap::placeChainLabel()
+{
+    if (!m_chainLabel)
+        return;
+    const QRect area = viewport()->geometry();
+    m_chainLabel->move(area.left() + 12, area.bottom() - m_chainLabel->height() - 12);
+    m_chainLabel->raise();
+}
+
 void TaskMap::refreshOpacity(TaskID id)
 {
     MapCardItem *item = m_cards.value(id);
     const TaskItem *task = item ? presentation().graph().task(id) : nullptr;
     if (!task)
         return;
-    const qreal target = presentation().opacity(*task, emphasized(id));
+    const qreal target = cardOpacity(*task, id);
     const auto fading = m_fading.constFind(id);
     if (fading != m_fading.cend() ? qFuzzyCompare(fading->to, target) : qFuzzyCompare(item->opacity(), target))
         return;
@@ -304,6 +383,8 @@ void TaskMap::updateSceneRect()
 
 void TaskMap::windowStateChanged(WindowState::Fields fields)
 {
+    if (fields & WindowState::Field::longestChain)
+        refreshChain();
     if (fields & WindowState::Field::selection && m_windowState.selection() != m_selected) {
         const std::optional<TaskID> previous = m_selected;
         m_selected = m_windowState.selection();

@@ -91,7 +91,15 @@ PalettePanel::PalettePanel(QSettings &defaults, QWidget *parent)
     m_search->setObjectName(QStringLiteral("palette.search"));
     m_search->setPlaceholderText(tr("Search commands"));
     m_search->setAccessibleName(tr("Search commands"));
-    m_search->setClearButtonEnabled(true);
+    // A clear button of its own that is there only while there is text to clear (the built-in
+    // one stays in place, faded out, and still shows where fading is off).
+    m_clear = new QAction(tr("Clear Search"), m_search);
+    m_clear->setObjectName(QStringLiteral("palette.clearSearch"));
+    m_clear->setVisible(false);
+    m_search->addAction(m_clear, QLineEdit::TrailingPosition);
+    connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, m_clear,
+            [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
     m_search->setFrame(true);
     applyFonts();
     m_search->setMinimumHeight(32);
@@ -188,6 +196,8 @@ void PalettePanel::showOver(QWidget *over, const QList<PaletteItem> &items, std:
         const QSignalBlocker quiet(m_search);
         m_search->clear();
     }
+    // Quietly cleared: the clear button is told apart.
+    m_clear->setVisible(false);
 
     const QScreen *screen = window->screen();
     setGeometry(placement(window->frameGeometry(), screen ? screen->availableGeometry() : QRect()));
@@ -385,15 +395,13 @@ void PalettePanel::applyColors()
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
             .arg(handle.name(QColor::HexArgb)));
     const QIcon searchIcon = Symbols::icon(u"magnifyingglass", namedColor(NamedColor::secondary, palette()));
-    const QList<QAction *> actions = m_search->actions();
-    if (actions.isEmpty())
-        m_search->addAction(searchIcon, QLineEdit::LeadingPosition)
-            ->setObjectName(QStringLiteral("palette.searchIcon"));
-    else
-        actions.first()->setIcon(searchIcon);
-    // The style's own clear symbol is drawn dark whatever the palette; ours follows it.
-    if (auto *clearText = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
-        clearText->setIcon(Symbols::icon(u"xmark.circle", namedColor(NamedColor::secondary, palette())));
+    QAction *searchAction = m_search->findChild<QAction *>(QStringLiteral("palette.searchIcon"));
+    if (!searchAction) {
+        searchAction = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
+        searchAction->setObjectName(QStringLiteral("palette.searchIcon"));
+    }
+    searchAction->setIcon(searchIcon);
+    m_clear->setIcon(Symbols::icon(u"xmark.circle", namedColor(NamedColor::secondary, palette())));
     update();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QAction;
 class QLineEdit;
 class QListView;
 class QSettings;
@@ -75,6 +76,7 @@ private:
     QSettings &m_defaults;
     PalettePanelController m_controller{this};
     QLineEdit *m_search = nullptr;
+    QAction *m_clear = nullptr;
     QListView *m_list = nullptr;
     PaletteModel *m_model = nullptr;
     QLabel *m_empty = nullptr;

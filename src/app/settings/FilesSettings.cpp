@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,10 +17,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace corvane {
 
@@ -29,11 +33,106 @@ constexpr int settingsWidth = 480;
 constexpr int generalHeight = 330;
 constexpr int filesHeight = 260;
 
-// A path that fits the label: cut in the middle, whole path in the tooltip.
-QString middleElided(const QString &text, const QFontMetrics &metrics, int width)
+// Where a text may be cut without halving a character made of two UTF-16 units.
+qsizetype safeCut(const QString &text, qsizetype at)
 {
-    return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return at > 0 && at < text.size() && text.at(at).isLowSurrogate() ? at - 1 : at;
 }
+
+// The text in two lines of `width`, or nothing when it needs more. The first line breaks after
+// a folder separator where the rest still fits, else as late as it can.
+std::optional<QString> inTwoLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) { // the longest prefix that fits
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    qsizetype fit = safeCut(text, low);
+    const qsizetype separator = text.lastIndexOf(QDir::separator(), fit - 1);
+    if (separator > 0 && metrics.horizontalAdvance(text.mid(separator + 1)) <= width)
+        fit = separator + 1;
+    if (fit <= 0 || metrics.horizontalAdvance(text.mid(fit)) > width)
+        return std::nullopt;
+    return text.left(fit) + u'\n' + text.mid(fit);
+}
+
+// A folder path in at most two lines of `width`: whole when it fits, else cut in the middle.
+QString twoLinePath(const QString &path, const QFontMetrics &metrics, int width)
+{
+    if (const std::optional<QString> whole = inTwoLines(path, metrics, width))
+        return *whole;
+    auto cut = [&](qsizetype keep) -> QString {
+        const qsizetype head = safeCut(path, (keep + 1) / 2);
+        const qsizetype tail = safeCut(path, path.size() - (keep - head));
+        return path.left(head) + u'\u2026' + path.mid(tail);
+    };
+    qsizetype low = 0; // the most characters kept that still fit
+    qsizetype high = path.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (inTwoLines(cut(middle), metrics, width))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return inTwoLines(cut(low), metrics, width).value_or(QStringLiteral("\u2026"));
+}
+
+// The folder's path, selectable, in at most two lines cut in the middle at the label's own
+// width; the whole path is its tooltip.
+class FolderPathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setPath(const QString &path)
+    {
+        m_path = path;
+        setToolTip(path);
+        relayout();
+    }
+
+    QSize sizeHint() const override { return {metrics().horizontalAdvance(m_path), twoLines()}; }
+    // Narrow enough never to widen the window; always room for two lines.
+    QSize minimumSizeHint() const override { return {metrics().averageCharWidth() * 8, twoLines()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            relayout();
+    }
+
+private:
+    QFontMetrics metrics() const { return fontMetrics(); }
+    int twoLines() const
+    {
+        const QMargins margins = contentsMargins();
+        return metrics().lineSpacing() * 2 + margins.top() + margins.bottom();
+    }
+    void relayout()
+    {
+        const int width = contentsRect().width();
+        const QString shown = width > 0 ? twoLinePath(m_path, metrics(), width) : m_path;
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_path;
+};
 
 } // namespace
 
@@ -78,7 +177,9 @@ CorvaneSettings::CorvaneSettings(Workspace &workspace, WindowState &windowState,
     };
     askMove = [this](const QUrl &folder) { return confirmMove(folder); };
     showAlert = [this](const QString &title, const QString &message) {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+        Alerts::useAppButtons(&box);
+        Alerts::okButton(&box);
         box.setInformativeText(Alerts::shownText(message));
         if (Alerts::shownText(message) != message)
             box.setDetailedText(message);
@@ -183,10 +284,12 @@ QWidget *CorvaneSettings::buildFiles()
     failedLayout->addWidget(m_failed, 1);
     form->addRow(m_failedRow);
     m_folderLabel = new QLabel(tr("Folder"), section);
-    m_folder = new QLabel(section);
+    m_folder = new FolderPathLabel(section);
     m_folder->setObjectName(QStringLiteral("folderPath"));
+    m_folder->setTextFormat(Qt::PlainText);
     m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folder->setWordWrap(false);
+    m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     form->addRow(m_folderLabel, m_folder);
 
     auto *buttons = new QHBoxLayout;
@@ -263,8 +366,7 @@ void CorvaneSettings::refresh()
     m_folderLabel->setVisible(!failed);
     m_folder->setVisible(!failed);
     const QString path = QDir::toNativeSeparators(m_workspace.folder().toLocalFile());
-    m_folder->setText(middleElided(path, m_folder->fontMetrics(), settingsWidth - 170));
-    m_folder->setToolTip(path);
+    static_cast<FolderPathLabel *>(m_folder)->setPath(path);
     m_retry->setVisible(failed);
     m_retry->setEnabled(!isBusy);
     m_reveal->setVisible(!failed);
@@ -303,6 +405,7 @@ FolderChange CorvaneSettings::confirmMove(const QUrl &folder)
 {
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("moveQuestion"));
+    Alerts::useAppButtons(&box);
     box.setIcon(QMessageBox::Question);
     box.setText(tr("Move projects to the new folder?"));
     box.setInformativeText(tr("Corvane will switch to %1.").arg(QDir::toNativeSeparators(folder.toLocalFile())) +
@@ -310,9 +413,9 @@ FolderChange CorvaneSettings::confirmMove(const QUrl &folder)
                            tr("You can move the projects shown in the sidebar from %1 or leave them there. Existing "
                               "files won’t be replaced.")
                                .arg(QDir::toNativeSeparators(m_workspace.folder().toLocalFile())));
-    QPushButton *move = box.addButton(tr("Move Projects"), QMessageBox::AcceptRole);
     QPushButton *keep = box.addButton(tr("Keep in Current Location"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    QPushButton *cancel = Alerts::cancelButton(&box);
+    QPushButton *move = box.addButton(tr("Move Projects"), QMessageBox::AcceptRole);
     box.setDefaultButton(move);
     box.setEscapeButton(cancel);
     Alerts::setMinimumWidth(&box);

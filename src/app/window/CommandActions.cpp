@@ -18,7 +18,8 @@ constexpr WindowState::Fields enablementFields =
     WindowState::Field::listOrder | WindowState::Field::quickAddFocused | WindowState::Field::inspectorFocused |
     WindowState::Field::progressEnabled | WindowState::Field::inspector | WindowState::Field::editor |
     WindowState::Field::opening | WindowState::Field::exporting | WindowState::Field::deletionTarget |
-    WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval | WindowState::Field::importReview;
+    WindowState::Field::taskDeletion | WindowState::Field::dependencyRemoval | WindowState::Field::importReview |
+    WindowState::Field::focus | WindowState::Field::longestChain;
 
 constexpr Workspace::Fields workspaceFields =
     Workspace::Field::library | Workspace::Field::tasks | Workspace::Field::loadFailed | Workspace::Field::error;
@@ -34,6 +35,8 @@ bool isCheckable(LumoCommand command)
     case LumoCommand::blocked:
     case LumoCommand::inProgress:
     case LumoCommand::done:
+    case LumoCommand::impactOrder:
+    case LumoCommand::longestChain:
         return true;
     default:
         return false;
@@ -93,6 +96,12 @@ char16_t accessLetter(LumoCommand command)
         return u't';
     case LumoCommand::deleteTask:
         return u'd';
+    case LumoCommand::focusTask:
+        return u'f';
+    case LumoCommand::impactOrder:
+        return u'y';
+    case LumoCommand::longestChain:
+        return u'c';
     case LumoCommand::moveUp:
         return u'u';
     case LumoCommand::moveDown:
@@ -256,6 +265,7 @@ void CommandActions::refresh()
     }
     m_actions[LumoCommand::inProgress]->setVisible(m_windowState.progressEnabled());
     syncChecks();
+    Q_EMIT refreshed();
 }
 
 void CommandActions::syncChecks()
@@ -270,6 +280,9 @@ void CommandActions::syncChecks()
     m_actions[LumoCommand::blocked]->setChecked(filter == TaskStatus::blocked);
     m_actions[LumoCommand::inProgress]->setChecked(filter == TaskStatus::inProgress);
     m_actions[LumoCommand::done]->setChecked(filter == TaskStatus::done);
+    m_actions[LumoCommand::impactOrder]->setChecked(mode == Mode::list &&
+                                                    m_windowState.listOrder() == TaskListOrder::impact);
+    m_actions[LumoCommand::longestChain]->setChecked(m_windowState.longestChain());
 }
 
 } // namespace corvane

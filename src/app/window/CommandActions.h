@@ -58,6 +58,10 @@ public:
     // How often refresh() ran, for tests that guard against redundant work.
     quint64 refreshCount() const { return m_refreshCount; }
 
+Q_SIGNALS:
+    // After every refresh(), for entries whose enablement is not one command's.
+    void refreshed();
+
 private:
     void run(LumoCommand command, const std::optional<Project> &target);
     void syncChecks();

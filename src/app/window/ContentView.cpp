@@ -3,10 +3,12 @@
 #include "app/common/Symbols.h"
 #include "app/window/CommandActions.h"
 #include "app/window/DetailArea.h"
+#include "app/window/FocusBar.h"
 #include "app/window/FocusUndo.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainMenus.h"
 #include "app/window/MainToolbar.h"
+#include "app/window/MergePresenter.h"
 #include "app/window/ModalPresenter.h"
 #include "app/window/Sidebar.h"
 #include "app/window/WindowReactions.h"
@@ -16,8 +18,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace corvane {
 
@@ -58,7 +64,16 @@ ContentView::ContentView(Workspace &workspace, WindowState &windowState, AppEnvi
     m_sidebar = new Sidebar(workspace, windowState, *m_commands, m_splitter);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
-    m_detail = new DetailArea(workspace, windowState, environment, *m_presentation, m_splitter);
+    // The detail column: the focus bar over the page of the window's mode.
+    auto *detailColumn = new QWidget(m_splitter);
+    detailColumn->setObjectName(QStringLiteral("detailColumn"));
+    m_focusBar = new FocusBar(workspace, windowState, environment, *m_presentation, detailColumn);
+    m_detail = new DetailArea(workspace, windowState, environment, *m_presentation, detailColumn);
+    auto *detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(m_focusBar);
+    detailLayout->addWidget(m_detail, 1);
     if (m_plugins.mapPage)
         m_detail->setPageFactory(Mode::map, m_plugins.mapPage);
     if (m_plugins.boardPage)
@@ -67,7 +82,7 @@ ContentView::ContentView(Workspace &workspace, WindowState &windowState, AppEnvi
     if (m_plugins.inspector)
         m_inspector->setInspector(m_plugins.inspector);
     m_splitter->addWidget(m_sidebar);
-    m_splitter->addWidget(m_detail);
+    m_splitter->addWidget(detailColumn);
     m_splitter->addWidget(m_inspector);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -79,6 +94,16 @@ ContentView::ContentView(Workspace &workspace, WindowState &windowState, AppEnvi
     m_toolbar = new MainToolbar(workspace, windowState, *m_commands, *m_presentation, this);
     addToolBar(m_toolbar);
     m_modals = new ModalPresenter(workspace, windowState, *m_commands, this);
+    m_merges = new MergePresenter(workspace, this);
+    connect(m_sidebar, &Sidebar::mergeRequested, m_merges, &MergePresenter::showMerge);
+
+    // Tab follows the window from left to right and top to bottom: the project list and the
+    // sidebar's buttons, the toolbar, then the view and the inspector.
+    QList<QWidget *> chain{static_cast<QWidget *>(m_sidebar->list()), m_sidebar->issuesButton(),
+                           m_sidebar->newProjectButton(), m_sidebar->settingsButton()};
+    chain.append(m_toolbar->tabChain());
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     auto updateTitle = [this] { setWindowTitle(m_presentation->project().name); };
     connect(m_presentation, &WindowPresentation::changed, this, [updateTitle](const PresentationChange &change) {
@@ -103,6 +128,7 @@ ContentView::~ContentView()
     // Children going away still signal (the quick-add bar drops its focus); the parts stop
     // listening first.
     delete m_modals;
+    delete m_merges;
     delete m_toolbar;
     delete m_splitter;
     delete m_reactions;

@@ -15,11 +15,13 @@ namespace corvane {
 
 class CommandActions;
 class DetailArea;
+class FocusBar;
 class EditorSheet;
 class FocusUndo;
 class InspectorColumn;
 class MainToolbar;
 class ModalPresenter;
+class MergePresenter;
 class Sidebar;
 class TaskViews;
 class WindowPresentation;
@@ -53,6 +55,7 @@ public:
     Sidebar *sidebar() const { return m_sidebar; }
     MainToolbar *toolbar() const { return m_toolbar; }
     DetailArea *detailArea() const { return m_detail; }
+    FocusBar *focusBar() const { return m_focusBar; }
     QStackedWidget *detail() const;
     TaskViews *taskViews() const;
     InspectorColumn *inspectorColumn() const { return m_inspector; }
@@ -63,6 +66,7 @@ public:
     QMessageBox *confirmation() const;
     QFileDialog *fileDialog() const;
     QAction *commandAction(LumoCommand command) const;
+    MergePresenter *mergePresenter() const { return m_merges; }
 
     // Where the window's size and position are kept between launches.
     static constexpr QLatin1StringView geometryKey{"mainWindow.geometry"};
@@ -92,9 +96,11 @@ private:
     QSplitter *m_splitter = nullptr;
     Sidebar *m_sidebar = nullptr;
     DetailArea *m_detail = nullptr;
+    FocusBar *m_focusBar = nullptr;
     InspectorColumn *m_inspector = nullptr;
     MainToolbar *m_toolbar = nullptr;
     ModalPresenter *m_modals = nullptr;
+    MergePresenter *m_merges = nullptr;
 };
 
 } // namespace corvane

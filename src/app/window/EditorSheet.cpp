@@ -1,5 +1,6 @@
 #include "app/window/EditorSheet.h"
 
+#include "app/common/Alerts.h"
 #include "app/common/Symbols.h"
 #include "commands/WindowState.h"
 #include "workspace/Workspace.h"
@@ -82,7 +83,8 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &workspace, WindowState
     layout->addWidget(m_error);
 
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("editorCancel"));
+    Alerts::useAppButtons(buttons);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("editorCancel"));
     m_confirm = buttons->addButton(m_form->confirmTitle(), QDialogButtonBox::AcceptRole);
     m_confirm->setObjectName(QStringLiteral("editorConfirm"));
     m_confirm->setDefault(true);

@@ -29,6 +29,11 @@ bool hasOwnStep(QWidget *widget, bool redo)
     return false;
 }
 
+bool keepsOwnHistory(const QObject *object)
+{
+    return object && object->property(FocusUndo::typingHistoryOnly).toBool();
+}
+
 bool isTextEditor(const QObject *object)
 {
     return qobject_cast<const QLineEdit *>(object) || qobject_cast<const QPlainTextEdit *>(object) ||
@@ -91,6 +96,14 @@ void FocusUndo::watchEditor(QWidget *focused)
     }
 }
 
+QWidget *FocusUndo::focusedHistoryOwner() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !m_window || focused->window() != m_window || !keepsOwnHistory(focused))
+        return nullptr;
+    return focused;
+}
+
 void FocusUndo::undo()
 {
     if (QWidget *editor = editorWithOwnStep(false)) {
@@ -98,7 +111,7 @@ void FocusUndo::undo()
         refresh();
         return;
     }
-    if (m_stack.canUndo())
+    if (!focusedHistoryOwner() && m_stack.canUndo())
         m_stack.undo();
 }
 
@@ -109,7 +122,7 @@ void FocusUndo::redo()
         refresh();
         return;
     }
-    if (m_stack.canRedo())
+    if (!focusedHistoryOwner() && m_stack.canRedo())
         m_stack.redo();
 }
 
@@ -117,14 +130,16 @@ void FocusUndo::refresh()
 {
     const bool ownUndo = editorWithOwnStep(false);
     const bool ownRedo = editorWithOwnStep(true);
-    m_undo->setEnabled(ownUndo || m_stack.canUndo());
-    m_redo->setEnabled(ownRedo || m_stack.canRedo());
+    // In an editor with a history of its own, the project's steps are out of reach.
+    const bool ownHistory = focusedHistoryOwner();
+    m_undo->setEnabled(ownUndo || (!ownHistory && m_stack.canUndo()));
+    m_redo->setEnabled(ownRedo || (!ownHistory && m_stack.canRedo()));
     const QString undoText = m_stack.undoText();
     const QString redoText = m_stack.redoText();
     // Menu texts: the access letter marked, a step's own '&' kept as text.
     auto escaped = [](QString text) { return text.replace(u'&', QStringLiteral("&&")); };
-    m_undo->setText(ownUndo || undoText.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(escaped(undoText)));
-    m_redo->setText(ownRedo || redoText.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(escaped(redoText)));
+    m_undo->setText(ownUndo || ownHistory || undoText.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(escaped(undoText)));
+    m_redo->setText(ownRedo || ownHistory || redoText.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(escaped(redoText)));
 }
 
 bool FocusUndo::eventFilter(QObject *watched, QEvent *event)
@@ -137,7 +152,7 @@ bool FocusUndo::eventFilter(QObject *watched, QEvent *event)
     if (!undo && !redo)
         return false;
     auto *editor = static_cast<QWidget *>(watched);
-    if (!m_window || editor->window() != m_window || hasOwnStep(editor, redo))
+    if (!m_window || editor->window() != m_window || hasOwnStep(editor, redo) || keepsOwnHistory(editor))
         return false;
     // Nothing of its own: the key is the window's Undo or Redo, on the project's history.
     refresh();

@@ -45,6 +45,7 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     add(view, {LumoCommand::palette});
     view->addSeparator();
     add(view, {LumoCommand::list, LumoCommand::map, LumoCommand::board});
+    add(view, {LumoCommand::impactOrder});
     QMenu *filters = view->addMenu(tr("&Filter Tasks"));
     filters->setObjectName(QStringLiteral("filterTasksMenu"));
     add(filters,
@@ -54,9 +55,11 @@ void MainMenus::populate(QMenuBar *bar, CommandActions &commands, FocusUndo &und
     QMenu *task = bar->addMenu(tr("&Task"));
     add(task, {LumoCommand::editTask, LumoCommand::toggleCompletion, LumoCommand::deleteTask});
     task->addSeparator();
+    add(task, {LumoCommand::focusTask});
+    task->addSeparator();
     add(task, {LumoCommand::moveUp, LumoCommand::moveDown});
     task->addSeparator();
-    add(task, {LumoCommand::arrange, LumoCommand::horizontal, LumoCommand::vertical});
+    add(task, {LumoCommand::arrange, LumoCommand::horizontal, LumoCommand::vertical, LumoCommand::longestChain});
 
     // Settings sit where Linux applications keep them.
     edit->addSeparator();

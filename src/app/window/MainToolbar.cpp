@@ -57,7 +57,11 @@ MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, Command
                        " border-color: palette(highlight); }"
                        "QToolButton#modeList { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
                        "QToolButton#modeBoard { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
-                       "QToolButton#modeMap { border-left: none; border-right: none; }"));
+                       "QToolButton#modeMap { border-left: none; border-right: none; }"
+                       // The keyboard focus shows as a ring, also on the chosen segment.
+                       "QToolButton:focus { border: 2px solid palette(highlight); padding: 2px 9px; }"
+                       "QToolButton:checked:focus { border: 2px solid palette(window-text);"
+                       " outline: none; }"));
     const QString segmentsHelp =
         tr("List (%1), Map (%2), Board (%3)")
             .arg(shortcutText(LumoCommand::list), shortcutText(LumoCommand::map), shortcutText(LumoCommand::board));
@@ -84,7 +88,7 @@ MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, Command
     m_filterButton = new QToolButton(this);
     m_filterButton->setObjectName(QStringLiteral("filterMenuButton"));
     m_filterButton->setText(tr("Filter"));
-    m_filterButton->setToolTip(tr("Filter Tasks"));
+    m_filterButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_filterButton->setAccessibleName(tr("Filter Tasks"));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
     auto *filterMenu = new QMenu(m_filterButton);
@@ -117,18 +121,28 @@ MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, Command
     arrange->setObjectName(QStringLiteral("arrangeTasks"));
     layoutMenu->addAction(arrange);
     layoutMenu->addSection(tr("Direction"));
+    // Unlike the Arrange commands, a direction can be chosen before the first task: it is the
+    // direction new linked tasks take.
     m_directions = new QActionGroup(layoutMenu);
     for (bool vertical : {false, true}) {
-        QAction *choice = commands.entry(vertical ? LumoCommand::vertical : LumoCommand::horizontal,
-                                         vertical ? tr("Top to Bottom") : tr("Left to Right"), layoutMenu);
+        auto *choice = new QAction(vertical ? tr("Top to Bottom") : tr("Left to Right"), layoutMenu);
         choice->setObjectName(vertical ? QStringLiteral("directionVertical") : QStringLiteral("directionHorizontal"));
         choice->setCheckable(true);
         choice->setData(vertical);
         m_directions->addAction(choice);
-        // The mark shows the project's direction, also when arranging was refused.
-        connect(choice, &QAction::triggered, this, &MainToolbar::refreshDirections);
+        connect(choice, &QAction::triggered, this, [this, vertical] {
+            if (m_workspace.hasProject() && m_commands.executor().canPerformActions())
+                m_workspace.arrange(vertical);
+            // The mark shows the project's direction, also when arranging was refused.
+            refreshDirections();
+        });
         layoutMenu->addAction(choice);
     }
+    layoutMenu->addSeparator();
+    QAction *chain = commands.entry(LumoCommand::longestChain, title(LumoCommand::longestChain, false), layoutMenu);
+    chain->setObjectName(QStringLiteral("showLongestChain"));
+    layoutMenu->addAction(chain);
+    connect(&commands, &CommandActions::refreshed, this, &MainToolbar::refreshDirections);
     m_layoutButton->setMenu(layoutMenu);
     m_projectTools.append(addWidget(m_layoutButton));
 
@@ -144,6 +158,12 @@ MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, Command
     m_inspector = commands.entry(LumoCommand::inspector, tr("Inspector"), this);
     m_inspector->setObjectName(QStringLiteral("toolInspector"));
     addAction(m_inspector);
+
+    // Tab reaches the toolbar's own buttons too, not only the segments and menus.
+    for (QAction *action : {m_newTask, m_palette, m_inspector}) {
+        if (QWidget *button = widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
 
     updateIcons();
     refresh();
@@ -176,9 +196,9 @@ void MainToolbar::refresh()
     m_filterButton->setIcon(
         Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
                       filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
-    // An active filter also names itself beside the icon, so a list with tasks missing says why.
-    m_filterButton->setText(filter ? title(*filter) : tr("Filter"));
-    m_filterButton->setToolButtonStyle(filter ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    // Only the icon shows an active filter, so nothing after the button moves; the tooltip and
+    // assistive technology name it.
+    m_filterButton->setToolTip(filter ? tr("Filter Tasks: %1").arg(title(*filter)) : tr("Filter Tasks"));
     m_filterButton->setAccessibleDescription(filter ? title(*filter) : QString());
     m_layoutButton->setEnabled(m_windowState.mode() == Mode::map);
     const bool inspectorVisible = hasProject && m_windowState.inspector();
@@ -186,11 +206,24 @@ void MainToolbar::refresh()
     refreshDirections();
 }
 
+QList<QWidget *> MainToolbar::tabChain() const
+{
+    QList<QWidget *> chain{widgetForAction(m_newTask)};
+    for (Mode mode : allModes)
+        chain.append(modeButton(mode));
+    chain << m_filterButton << m_layoutButton << widgetForAction(m_palette) << widgetForAction(m_inspector);
+    chain.removeAll(nullptr);
+    return chain;
+}
+
 void MainToolbar::refreshDirections()
 {
     const bool vertical = m_presentation.project().vertical;
-    for (QAction *choice : m_directions->actions())
+    const bool enabled = m_workspace.hasProject() && m_commands.executor().canPerformActions();
+    for (QAction *choice : m_directions->actions()) {
         choice->setChecked(choice->data().toBool() == vertical);
+        choice->setEnabled(enabled);
+    }
 }
 
 void MainToolbar::updateIcons()

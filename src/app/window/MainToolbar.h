@@ -26,6 +26,8 @@ public:
     ~MainToolbar() override;
 
     QToolButton *modeButton(Mode mode) const { return m_modeButtons.value(int(mode)); }
+    // The controls Tab visits, left to right.
+    QList<QWidget *> tabChain() const;
 
 protected:
     void changeEvent(QEvent *event) override;

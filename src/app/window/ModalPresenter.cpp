@@ -144,17 +144,19 @@ void ModalPresenter::presentConfirmation()
     auto *box = new QMessageBox(m_host);
     m_confirmation = box;
     box->setObjectName(QStringLiteral("confirmation"));
+    Alerts::useAppButtons(box);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(heading);
     box->setText(heading);
     box->setInformativeText(message);
-    QPushButton *destructive = box->addButton(confirm, QMessageBox::DestructiveRole);
+    // Every confirmation can be dismissed without acting, by Cancel or Escape; the acting button
+    // stands at the trailing edge, in red.
+    QPushButton *cancel = Alerts::cancelButton(box);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    QPushButton *destructive = box->addButton(confirm, QMessageBox::AcceptRole);
     destructive->setObjectName(QStringLiteral("confirmDestructive"));
     Alerts::setDestructive(destructive);
-    // Every confirmation can be dismissed without acting, by Cancel or Escape.
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("confirmCancel"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
     Alerts::setMinimumWidth(box);
@@ -317,10 +319,11 @@ void ModalPresenter::presentAlert()
     auto *box = new QMessageBox(m_host);
     m_alert = box;
     box->setObjectName(QStringLiteral("errorAlert"));
+    Alerts::useAppButtons(box);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("Corvane"));
-    box->setStandardButtons(QMessageBox::Ok);
+    Alerts::okButton(box);
     // Thousands of unreadable files make thousands of lines: the alert keeps to the screen.
     Alerts::setMessage(box, *error);
     connect(box, &QMessageBox::finished, this, [this, box] {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -125,6 +126,8 @@ Sidebar::Sidebar(Workspace &workspace, WindowState &windowState, CommandActions 
             return; // clearing the selection is ignored
         m_workspace.selectProject(QUuid::fromString(current.data(projectIdRole).toString()));
     });
+    // A right click opens the menu for the clicked project without making it the current one.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         if (QMenu *menu = contextMenuAt(position)) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -149,6 +152,11 @@ Sidebar::Sidebar(Workspace &workspace, WindowState &windowState, CommandActions 
     bar->setObjectName(QStringLiteral("sidebarBar"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
+    // Borderless buttons whose keyboard focus still shows, as a ring.
+    bar->setStyleSheet(QStringLiteral("QPushButton, QToolButton { border: 2px solid transparent; border-radius: 5px;"
+                                      " background: transparent; padding: 0 4px; }"
+                                      "QPushButton:pressed, QToolButton:pressed { background: palette(midlight); }"
+                                      "QPushButton:focus, QToolButton:focus { border-color: palette(highlight); }"));
     m_newProject->setObjectName(QStringLiteral("sidebarNewProject"));
     m_newProject->setText(tr("New Project"));
     m_newProject->setFlat(true);
@@ -185,7 +193,8 @@ Sidebar::Sidebar(Workspace &workspace, WindowState &windowState, CommandActions 
     updateIcons();
     refresh();
     connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
-        if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed))
+        if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed |
+                      Workspace::Field::merges))
             refresh();
     });
 }
@@ -208,6 +217,8 @@ void Sidebar::refresh()
     const bool counts = showCounts();
     const QIcon doc =
         Symbols::icon(u"doc", namedColor(NamedColor::accent, palette()), palette().color(QPalette::HighlightedText));
+    const QIcon mergeMark = Symbols::icon(u"exclamationmark.triangle", namedColor(NamedColor::orange, palette()),
+                                          palette().color(QPalette::HighlightedText));
     m_model->setRowCount(int(projects.size()));
     for (int row = 0; row < int(projects.size()); ++row) {
         const Project &project = projects[row];
@@ -217,13 +228,19 @@ void Sidebar::refresh()
             m_model->setItem(row, item);
         }
         item->setText(project.name);
-        item->setIcon(doc);
-        item->setToolTip(project.name);
+        // A conflict copy waits to be merged into this project.
+        const bool merging = m_workspace.pendingMerge(project.id) != nullptr;
+        item->setIcon(merging ? mergeMark : doc);
+        item->setToolTip(merging ? tr("%1 — Changes from another device wait to be merged").arg(project.name)
+                                 : project.name);
         item->setData(project.id.toString(QUuid::WithoutBraces), projectIdRole);
         const qsizetype tasks = project.graph.tasks.size();
         item->setData(counts && tasks > 0 ? QVariant(int(tasks)) : QVariant(), countRole);
-        item->setAccessibleText(counts && tasks > 0 ? tr("%1, %n task(s)", nullptr, int(tasks)).arg(project.name)
-                                                    : project.name);
+        QString spoken =
+            counts && tasks > 0 ? tr("%1, %n task(s)", nullptr, int(tasks)).arg(project.name) : project.name;
+        if (merging)
+            spoken = tr("%1, changes to merge").arg(spoken);
+        item->setAccessibleText(spoken);
     }
     const std::optional<QUuid> selected = m_workspace.library().selected;
     const int selectedRow = selected ? int(m_workspace.library().indexOf(*selected)) : -1;
@@ -253,6 +270,11 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
             m_commands.entry(LumoCommand::renameProject, title(LumoCommand::renameProject, false), menu, project));
         menu->addAction(
             m_commands.entry(LumoCommand::showInFinder, title(LumoCommand::showInFinder, false), menu, project));
+        if (m_workspace.pendingMerge(project.id)) {
+            QAction *merge = menu->addAction(tr("Merge Changes from Another Device…"));
+            merge->setObjectName(QStringLiteral("mergeChanges"));
+            connect(merge, &QAction::triggered, this, [this, id] { Q_EMIT mergeRequested(id); });
+        }
         menu->addSeparator();
         QAction *trash = m_commands.entry(LumoCommand::trashProject, tr("Move to Trash…"), menu, project);
         trash->setObjectName(QStringLiteral("destructive"));
@@ -264,9 +286,25 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
     return menu;
 }
 
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+        return true; // the context menu event still follows
+    return QWidget::eventFilter(watched, event);
+}
+
 void Sidebar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange) {
+        // A style sheet resolves its palette() colours once: set it again for the new palette.
+        if (auto *bar = findChild<QWidget *>(QStringLiteral("sidebarBar"))) {
+            const QString sheet = bar->styleSheet();
+            bar->setStyleSheet(QString());
+            bar->setStyleSheet(sheet);
+        }
         updateIcons();
         refresh();
     }

@@ -29,13 +29,19 @@ public:
     QTreeView *list() const { return m_list; }
     QPushButton *issuesButton() const { return m_issues; }
     QPushButton *newProjectButton() const { return m_newProject; }
+    QToolButton *settingsButton() const { return m_settings; }
     // Re-reads the projects, the selection, the issues and the count preference.
     void refresh();
     // The context menu for a point of the list (null where no menu belongs).
     QMenu *contextMenuAt(const QPoint &position);
 
+Q_SIGNALS:
+    // The user asked to merge a project's waiting conflict copy.
+    void mergeRequested(const QUuid &projectID);
+
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool showCounts() const;

@@ -1,0 +1,107 @@
+#pragma once
+
+// Internal to the workspace: the undo step and the synced folder's scan.
+
+#include "workspace/Workspace.h"
+
+#include <QUndoCommand>
+
+#include <algorithm>
+
+namespace corvane {
+
+// A conflict copy taken into a merge: put back as it was when the merge is undone.
+struct Workspace::CopyFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// A scan of a synced folder: the projects and issues, and apart from them the conflict copies of
+// listed projects.
+struct Workspace::SyncedScan {
+    struct Copy {
+        QUrl url;
+        Project project;
+        QByteArray bytes;
+    };
+    ProjectScan scan;
+    QList<Copy> copies;
+
+    // A file that lies beside a conflict copy of itself is one side of the conflict, not a
+    // version both devices share: it never counts as the base of a merge.
+    bool inConflict(const QUuid &projectID) const
+    {
+        return std::any_of(copies.cbegin(), copies.cend(),
+                           [&](const Copy &copy) { return copy.project.id == projectID; });
+    }
+};
+
+// One recorded change. Undo and redo replay the change with the states swapped, so the file
+// always follows the history; a replay that fails uses the step up.
+class WorkspaceStep : public QUndoCommand {
+public:
+    WorkspaceStep(Workspace *workspace, const QString &action, std::optional<Project> before,
+                  std::optional<Project> after, std::optional<QUuid> undoSelection, std::optional<QUuid> redoSelection,
+                  std::optional<Workspace::CopyFile> copy = std::nullopt)
+        : QUndoCommand(action), m_workspace(workspace), m_before(std::move(before)), m_after(std::move(after)),
+          m_undoSelection(undoSelection), m_redoSelection(redoSelection), m_copy(std::move(copy))
+    {
+    }
+
+    void undo() override
+    {
+        if (m_silent)
+            return;
+        if (replay(m_after, m_before, m_undoSelection, m_redoSelection) && m_copy)
+            m_workspace->restoreCopy(*m_copy);
+    }
+
+    void redo() override
+    {
+        // Pushing happens after the change was written.
+        if (m_pushed || m_silent) {
+            m_pushed = false;
+            return;
+        }
+        if (replay(m_before, m_after, m_redoSelection, m_undoSelection) && m_copy)
+            m_workspace->trashCopy(*m_copy);
+    }
+
+    // The project the step changes.
+    QUuid projectID() const { return m_before ? m_before->id : (m_after ? m_after->id : QUuid()); }
+    // The same step, to be pushed again without being replayed.
+    WorkspaceStep *clone() const
+    {
+        return new WorkspaceStep(m_workspace, text(), m_before, m_after, m_undoSelection, m_redoSelection, m_copy);
+    }
+    // While set, undo and redo only move the stack's index.
+    void setSilent(bool silent) { m_silent = silent; }
+
+private:
+    bool replay(const std::optional<Project> &from, const std::optional<Project> &to,
+                const std::optional<QUuid> &select, std::optional<QUuid> &inverseSelection)
+    {
+        if (!m_workspace) {
+            setObsolete(true);
+            return false;
+        }
+        const std::optional<QUuid> previous = m_workspace->library().selected;
+        if (m_workspace->apply(from, to, select)) {
+            inverseSelection = previous;
+            return true;
+        }
+        setObsolete(true);
+        return false;
+    }
+
+    QPointer<Workspace> m_workspace;
+    std::optional<Project> m_before;
+    std::optional<Project> m_after;
+    std::optional<QUuid> m_undoSelection;
+    std::optional<QUuid> m_redoSelection;
+    std::optional<Workspace::CopyFile> m_copy;
+    bool m_pushed = true;
+    bool m_silent = false;
+};
+
+} // namespace corvane
