@@ -153,7 +153,7 @@ void BM_WindowCheckboxClick(benchmark::State &state)
     auto *delegate = static_cast<TaskRowDelegate *>(view->itemDelegate());
     const QModelIndex first = view->model()->index(0, 0);
     const TaskID id = first.data(TaskListModel::TaskIDRole).value<TaskID>();
-    const QPoint at = delegate->partRect(first, TaskRowDelegate::Part::checkbox).center();
+    const QPoint at = delegate->zoneRect(first, TaskRowDelegate::Zone::checkbox).center();
     const QUuid projectID = w.store().currentOrEmpty().id;
     bool failed = false;
     auto click = [&] {

@@ -42,18 +42,18 @@ bool sameFile(const QUrl &a, const QUrl &b)
 }
 
 // Whether the workspace holds the project of this file.
-bool isLoaded(const Workspace &store, const QUrl &file)
+bool isLoaded(const Workspace &workspace, const QUrl &file)
 {
-    const QList<Project> &projects = store.library().projects;
+    const QList<Project> &projects = workspace.library().projects;
     return std::any_of(projects.cbegin(), projects.cend(),
-                       [&](const Project &project) { return sameFile(store.fileURL(project.id), file); });
+                       [&](const Project &project) { return sameFile(workspace.fileURL(project.id), file); });
 }
 
 // What the last scan said about a file of the loaded folder, without the file's name before it.
-std::optional<QString> scanIssue(const Workspace &store, const QUrl &file)
+std::optional<QString> scanIssue(const Workspace &workspace, const QUrl &file)
 {
     const QString prefix = u'\u201C' + QFileInfo(file.toLocalFile()).fileName() + QStringLiteral("\u201D \u2014 ");
-    for (const QString &issue : store.issues()) {
+    for (const QString &issue : workspace.issues()) {
         if (issue.startsWith(prefix))
             return issue.mid(prefix.size());
     }
@@ -63,13 +63,13 @@ std::optional<QString> scanIssue(const Workspace &store, const QUrl &file)
 } // namespace
 
 CorvaneApp::CorvaneApp(QSettings *defaults, UpdateService *updates)
-    : m_defaults(defaults), m_store(std::make_unique<Workspace>(FolderPreferences(defaults))),
-      m_ui(std::make_unique<WindowState>(defaults))
+    : m_defaults(defaults), m_workspace(std::make_unique<Workspace>(FolderPreferences(defaults))),
+      m_windowState(std::make_unique<WindowState>(defaults))
 {
     m_environment.reveal = [](const QUrl &file) { FileReveal::revealFile(file); };
     m_environment.showSettings = [this] { showSettings(); };
     m_environment.updates = updates;
-    m_window = std::make_unique<ContentView>(*m_store, *m_ui, m_environment);
+    m_window = std::make_unique<ContentView>(*m_workspace, *m_windowState, m_environment);
     // Settings belong to the main window's session: they go when it does, so no process stays
     // behind with only Settings on screen for a later launch to forward to.
     QObject::connect(m_window.get(), &ContentView::closed, m_window.get(), [this] {
@@ -88,7 +88,7 @@ CorvaneApp::~CorvaneApp()
 CorvaneSettings &CorvaneApp::settings()
 {
     if (!m_settings) {
-        m_settings = std::make_unique<CorvaneSettings>(*m_store, *m_ui, m_environment);
+        m_settings = std::make_unique<CorvaneSettings>(*m_workspace, *m_windowState, m_environment);
         QObject::connect(m_settings.get(), &CorvaneSettings::showCountsChanged, m_window.get(),
                          [this] { m_window->sidebar()->refresh(); });
     }
@@ -133,31 +133,31 @@ void CorvaneApp::openFiles(const QStringList &paths)
         bool folderLoaded = false;
         for (qsizetype i = files.size() - 1; i >= 0; --i) {
             const QUrl &file = files[i];
-            if (folderLoaded && isLoaded(*m_store, file))
+            if (folderLoaded && isLoaded(*m_workspace, file))
                 continue;
             // After one load of the folder, the scan already tells why another file of it failed.
             if (folderLoaded) {
-                if (const std::optional<QString> issue = scanIssue(*m_store, file)) {
+                if (const std::optional<QString> issue = scanIssue(*m_workspace, file)) {
                     failures.prepend(*issue);
                     continue;
                 }
             }
             m_window->openProject(file);
-            if (isLoaded(*m_store, file)) {
+            if (isLoaded(*m_workspace, file)) {
                 folderLoaded = true;
-            } else if (m_store->error()) {
-                failures.prepend(*m_store->error());
+            } else if (m_workspace->error()) {
+                failures.prepend(*m_workspace->error());
             }
         }
     }
     if (failures.size() == 1) {
-        m_store->setError(failures.first());
+        m_workspace->setError(failures.first());
     } else if (failures.size() > 1) {
         // The count first, then every reason: the alert shows the first few and keeps the whole
         // list in its details, as it does for the folder's own unreadable files.
-        m_store->setError(QCoreApplication::translate("corvane::CorvaneApp", "%n files couldn’t be opened.", nullptr,
-                                                      int(failures.size())) +
-                          u'\n' + failures.join(u'\n'));
+        m_workspace->setError(QCoreApplication::translate("corvane::CorvaneApp", "%n files couldn’t be opened.",
+                                                          nullptr, int(failures.size())) +
+                              u'\n' + failures.join(u'\n'));
     }
     if (m_window->isMinimized())
         m_window->showNormal();

@@ -22,8 +22,8 @@ public:
     explicit CorvaneApp(QSettings *defaults, UpdateService *updates = nullptr);
     ~CorvaneApp();
 
-    Workspace &store() { return *m_store; }
-    WindowState &ui() { return *m_ui; }
+    Workspace &store() { return *m_workspace; }
+    WindowState &ui() { return *m_windowState; }
     ContentView &window() { return *m_window; }
     AppEnvironment &environment() { return m_environment; }
 
@@ -36,8 +36,8 @@ public:
 private:
     QSettings *m_defaults;
     AppEnvironment m_environment;
-    std::unique_ptr<Workspace> m_store;
-    std::unique_ptr<WindowState> m_ui;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<ContentView> m_window;
     std::unique_ptr<CorvaneSettings> m_settings;
 };

@@ -52,8 +52,8 @@ QString Editor::identity() const
     return {};
 }
 
-EditorForm::EditorForm(Editor editor, Workspace &workspace, WindowState &ui)
-    : m_editor(std::move(editor)), m_workspace(workspace), m_ui(ui)
+EditorForm::EditorForm(Editor editor, Workspace &workspace, WindowState &windowState)
+    : m_editor(std::move(editor)), m_workspace(workspace), m_windowState(windowState)
 {
     if (m_editor.kind == Editor::Kind::rename)
         name = m_editor.project.name;
@@ -114,7 +114,7 @@ bool EditorForm::save()
     switch (m_editor.kind) {
     case Editor::Kind::newTask:
         if (const std::optional<TaskID> id = m_workspace.createTask(trimmed, note, m_editor.point, m_editor.link)) {
-            m_ui.didCreateTask(*id, m_editor.link);
+            m_windowState.didCreateTask(*id, m_editor.link);
             succeeded = true;
         }
         break;
@@ -128,14 +128,14 @@ bool EditorForm::save()
     if (!succeeded)
         return false;
     m_workspace.setError(std::nullopt);
-    m_ui.setEditor(std::nullopt);
+    m_windowState.setEditor(std::nullopt);
     return true;
 }
 
 void EditorForm::cancel()
 {
     m_workspace.setError(std::nullopt);
-    m_ui.setEditor(std::nullopt);
+    m_windowState.setEditor(std::nullopt);
 }
 
 } // namespace corvane

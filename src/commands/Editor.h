@@ -33,7 +33,7 @@ struct Editor {
 // save() and cancel().
 class EditorForm {
 public:
-    EditorForm(Editor editor, Workspace &workspace, WindowState &ui);
+    EditorForm(Editor editor, Workspace &workspace, WindowState &windowState);
 
     const Editor &editor() const { return m_editor; }
     QString heading() const;
@@ -57,7 +57,7 @@ public:
 private:
     Editor m_editor;
     Workspace &m_workspace;
-    WindowState &m_ui;
+    WindowState &m_windowState;
 };
 
 } // namespace corvane

@@ -43,50 +43,50 @@ void ActionEnvironment::addRecentDocument(const QUrl &file)
     FileReveal::addRecentDocument(file);
 }
 
-LumoActions::LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+LumoActions::LumoActions(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                          const WindowPresentation *presentation)
-    : m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : m_workspace(workspace), m_windowState(windowState), m_environment(environment), m_presentation(presentation)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
 const Project &LumoActions::project() const
 {
-    return m_store.currentOrEmpty();
+    return m_workspace.currentOrEmpty();
 }
 
 bool LumoActions::selectedTaskExists() const
 {
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
     return selected && project().graph.task(*selected);
 }
 
 bool LumoActions::paletteIsRunning() const
 {
-    const CommandPaletteController *palette = m_ui.palette();
+    const CommandPaletteController *palette = m_windowState.palette();
     return palette && palette->isRunning();
 }
 
 bool LumoActions::canPerformActions() const
 {
-    return !m_store.error() && !m_ui.editor() && !m_ui.opening() && !m_ui.exporting() && !m_ui.confirmingDeletion() &&
-           !m_ui.importReview();
+    return !m_workspace.error() && !m_windowState.editor() && !m_windowState.opening() && !m_windowState.exporting() &&
+           !m_windowState.confirmingDeletion() && !m_windowState.importReview();
 }
 
 bool LumoActions::isEnabled(LumoCommand command) const
 {
     if (!canPerformActions())
         return false;
-    const bool hasProject = m_store.hasProject();
+    const bool hasProject = m_workspace.hasProject();
     switch (command) {
     case LumoCommand::newTask:
         return hasProject;
     case LumoCommand::editTask:
     case LumoCommand::toggleCompletion:
     case LumoCommand::deleteTask:
-        return !m_ui.editingText() && selectedTaskExists();
+        return !m_windowState.editingText() && selectedTaskExists();
     case LumoCommand::focusTask:
-        return !m_ui.editingText() && selectedTaskExists();
+        return !m_windowState.editingText() && selectedTaskExists();
     case LumoCommand::moveUp:
         return canMoveSelection(true);
     case LumoCommand::moveDown:
@@ -94,7 +94,7 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::newProject:
     case LumoCommand::importJSON:
     case LumoCommand::sampleProject:
-        return !m_store.loadFailed();
+        return !m_workspace.loadFailed();
     case LumoCommand::openProject:
     case LumoCommand::refreshFolder:
     case LumoCommand::settings:
@@ -115,40 +115,40 @@ bool LumoActions::isEnabled(LumoCommand command) const
     case LumoCommand::done:
         return hasProject;
     case LumoCommand::inProgress:
-        return m_ui.progressEnabled() && hasProject;
+        return m_windowState.progressEnabled() && hasProject;
     case LumoCommand::arrange:
     case LumoCommand::horizontal:
     case LumoCommand::vertical:
     case LumoCommand::longestChain:
-        return hasProject && m_ui.mode() == Mode::map && !project().graph.tasks.isEmpty();
+        return hasProject && m_windowState.mode() == Mode::map && !project().graph.tasks.isEmpty();
     }
     return false;
 }
 
 bool LumoActions::canUseTaskKeyboard() const
 {
-    return canPerformActions() && !m_ui.editingText() && !paletteIsRunning();
+    return canPerformActions() && !m_windowState.editingText() && !paletteIsRunning();
 }
 
 void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
 {
     if (!isEnabled(command) || paletteIsRunning())
         return;
-    const Project *current = m_store.library().current();
+    const Project *current = m_workspace.library().current();
     const std::optional<Project> commandProject = target ? target : (current ? std::optional(*current) : std::nullopt);
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
 
     switch (command) {
     case LumoCommand::newTask:
-        m_ui.setEditor(Editor::newTask());
+        m_windowState.setEditor(Editor::newTask());
         break;
     case LumoCommand::editTask:
         if (selected)
-            m_ui.edit(*selected);
+            m_windowState.edit(*selected);
         break;
     case LumoCommand::toggleCompletion:
         if (selected)
-            m_store.toggle(*selected);
+            m_workspace.toggle(*selected);
         break;
     case LumoCommand::deleteTask:
         if (selected)
@@ -156,7 +156,7 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         break;
     case LumoCommand::focusTask:
         if (selected)
-            m_ui.setFocus(selected);
+            m_windowState.setFocus(selected);
         break;
     case LumoCommand::moveUp:
         moveSelection(true);
@@ -165,79 +165,79 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         moveSelection(false);
         break;
     case LumoCommand::newProject:
-        m_ui.setEditor(Editor::newProject());
+        m_windowState.setEditor(Editor::newProject());
         break;
     case LumoCommand::openProject:
-        m_ui.chooseFile(WindowState::FileChoice::project);
+        m_windowState.chooseFile(WindowState::FileChoice::project);
         break;
     case LumoCommand::renameProject:
         if (commandProject)
-            m_ui.setEditor(Editor::rename(*commandProject));
+            m_windowState.setEditor(Editor::rename(*commandProject));
         break;
     case LumoCommand::showInFinder:
         if (commandProject) {
-            const QUrl file = m_store.fileURL(commandProject->id);
+            const QUrl file = m_workspace.fileURL(commandProject->id);
             if (!file.isEmpty())
                 m_environment.revealFile(file);
         }
         break;
     case LumoCommand::refreshFolder:
         try {
-            m_store.refresh();
+            m_workspace.refresh();
         } catch (const UserError &failure) {
-            m_store.setError(failure.message());
+            m_workspace.setError(failure.message());
         }
         break;
     case LumoCommand::importJSON:
-        m_ui.chooseFile(WindowState::FileChoice::json);
+        m_windowState.chooseFile(WindowState::FileChoice::json);
         break;
     case LumoCommand::exportJSON:
-        m_ui.setExporting(true);
+        m_windowState.setExporting(true);
         break;
     case LumoCommand::sampleProject:
-        m_store.createProject(Texts::tr("Kitchen Renovation"), Graph::demo());
+        m_workspace.createProject(Texts::tr("Kitchen Renovation"), Graph::demo());
         break;
     case LumoCommand::trashProject:
-        m_ui.setDeletionTarget(commandProject);
+        m_windowState.setDeletionTarget(commandProject);
         break;
     case LumoCommand::list:
-        m_ui.setMode(Mode::list);
+        m_windowState.setMode(Mode::list);
         break;
     case LumoCommand::map:
-        m_ui.setMode(Mode::map);
+        m_windowState.setMode(Mode::map);
         break;
     case LumoCommand::board:
-        m_ui.setMode(Mode::board);
+        m_windowState.setMode(Mode::board);
         break;
     case LumoCommand::impactOrder: {
-        const WindowState::Batch batch(m_ui);
-        m_ui.setMode(Mode::list);
-        m_ui.setListOrder(TaskListOrder::impact);
+        const WindowState::Batch batch(m_windowState);
+        m_windowState.setMode(Mode::list);
+        m_windowState.setListOrder(TaskListOrder::impact);
         break;
     }
     case LumoCommand::inspector:
-        m_ui.setInspector(!m_ui.inspector());
+        m_windowState.setInspector(!m_windowState.inspector());
         break;
     case LumoCommand::allTasks:
-        m_ui.setFilter(std::nullopt);
+        m_windowState.setFilter(std::nullopt);
         break;
     case LumoCommand::ready:
     case LumoCommand::blocked:
     case LumoCommand::inProgress:
     case LumoCommand::done:
-        m_ui.setFilter(filterOf(command));
+        m_windowState.setFilter(filterOf(command));
         break;
     case LumoCommand::arrange:
-        m_store.arrange(project().vertical);
+        m_workspace.arrange(project().vertical);
         break;
     case LumoCommand::horizontal:
-        m_store.arrange(false);
+        m_workspace.arrange(false);
         break;
     case LumoCommand::vertical:
-        m_store.arrange(true);
+        m_workspace.arrange(true);
         break;
     case LumoCommand::longestChain:
-        m_ui.setLongestChain(!m_ui.longestChain());
+        m_windowState.setLongestChain(!m_windowState.longestChain());
         break;
     case LumoCommand::settings:
         m_environment.openSettings();
@@ -246,18 +246,18 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
         QObject *window = m_environment.keyWindow();
         if (!window || m_environment.keyWindowHasSheet())
             break;
-        if (!m_ui.palette()) {
+        if (!m_windowState.palette()) {
             CommandPaletteController *made = m_environment.makePalette();
-            m_ui.setPalette(made, dynamic_cast<QObject *>(made));
+            m_windowState.setPalette(made, dynamic_cast<QObject *>(made));
         }
-        if (CommandPaletteController *palette = m_ui.palette()) {
+        if (CommandPaletteController *palette = m_windowState.palette()) {
             // The handler outlives this executor: it builds a fresh one over the same objects.
-            Workspace *store = &m_store;
-            WindowState *ui = &m_ui;
+            Workspace *workspace = &m_workspace;
+            WindowState *windowState = &m_windowState;
             ActionEnvironment *environment = &m_environment;
             const WindowPresentation *presentation = m_presentation;
-            palette->show(window, items(), [store, ui, environment, presentation](LumoCommand chosen) {
-                LumoActions(*store, *ui, *environment, presentation).run(chosen);
+            palette->show(window, items(), [workspace, windowState, environment, presentation](LumoCommand chosen) {
+                LumoActions(*workspace, *windowState, *environment, presentation).run(chosen);
             });
         }
         break;
@@ -267,11 +267,11 @@ void LumoActions::run(LumoCommand command, const std::optional<Project> &target)
 
 QList<PaletteItem> LumoActions::items() const
 {
-    const bool inspectorVisible = m_store.hasProject() && m_ui.inspector();
+    const bool inspectorVisible = m_workspace.hasProject() && m_windowState.inspector();
     QList<PaletteItem> result;
     result.reserve(lumoCommandCount);
     for (LumoCommand command : allLumoCommands) {
-        if (command == LumoCommand::palette || (command == LumoCommand::inProgress && !m_ui.progressEnabled()))
+        if (command == LumoCommand::palette || (command == LumoCommand::inProgress && !m_windowState.progressEnabled()))
             continue;
         result.append({command, title(command, inspectorVisible), group(command), shortcutText(command),
                        group(command) + u' ' + keywords(command), isEnabled(command)});
@@ -281,7 +281,7 @@ QList<PaletteItem> LumoActions::items() const
 
 void LumoActions::leaveFocus()
 {
-    m_ui.setFocus(std::nullopt);
+    m_windowState.setFocus(std::nullopt);
 }
 
 // MARK: - Confirmations
@@ -290,62 +290,62 @@ void LumoActions::requestTaskDeletion(TaskID id)
 {
     if (!canPerformActions() || paletteIsRunning())
         return;
-    const QUrl file = m_store.fileURL();
+    const QUrl file = m_workspace.fileURL();
     if (file.isEmpty())
         return;
     const Project &current = project();
     const TaskItem *task = current.graph.task(id);
     if (!task)
         return;
-    m_ui.setTaskDeletion(TaskDeletion{current, file, *task});
+    m_windowState.setTaskDeletion(TaskDeletion{current, file, *task});
 }
 
 void LumoActions::requestDependencyRemoval(const Dependency &link)
 {
     if (!canPerformActions() || paletteIsRunning())
         return;
-    const QUrl file = m_store.fileURL();
+    const QUrl file = m_workspace.fileURL();
     if (file.isEmpty())
         return;
-    m_ui.setDependencyRemoval(DependencyRemoval::make(project(), file, link));
+    m_windowState.setDependencyRemoval(DependencyRemoval::make(project(), file, link));
 }
 
 void LumoActions::confirmTaskDeletion(const TaskDeletion &deletion)
 {
-    m_ui.setTaskDeletion(std::nullopt);
-    const QUrl file = m_store.fileURL();
+    m_windowState.setTaskDeletion(std::nullopt);
+    const QUrl file = m_workspace.fileURL();
     if (file.isEmpty() || file != deletion.fileURL || project() != deletion.project) {
-        m_store.setError(Texts::tr("The project changed. Review the task before deleting it."));
+        m_workspace.setError(Texts::tr("The project changed. Review the task before deleting it."));
         return;
     }
-    m_store.deleteTask(deletion.task.id);
+    m_workspace.deleteTask(deletion.task.id);
 }
 
 void LumoActions::confirmDependencyRemoval(const DependencyRemoval &removal)
 {
-    m_ui.setDependencyRemoval(std::nullopt);
-    const QUrl file = m_store.fileURL();
+    m_windowState.setDependencyRemoval(std::nullopt);
+    const QUrl file = m_workspace.fileURL();
     if (file.isEmpty() || file != removal.fileURL || project() != removal.project) {
-        m_store.setError(Texts::tr("The project changed. Review the dependency before removing it."));
+        m_workspace.setError(Texts::tr("The project changed. Review the dependency before removing it."));
         return;
     }
-    m_store.disconnect(removal.link);
+    m_workspace.disconnect(removal.link);
 }
 
 // MARK: - Board
 
 bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
 {
-    if (!m_ui.progressEnabled() || m_ui.mode() != Mode::board)
+    if (!m_windowState.progressEnabled() || m_windowState.mode() != Mode::board)
         return false;
     if (paletteIsRunning() || !isEnabled(LumoCommand::board))
         return false;
-    if (m_store.fileURL() != drag.fileURL)
+    if (m_workspace.fileURL() != drag.fileURL)
         return false;
-    if (!m_store.moveTask(drag.task, drag.projectID, destination))
+    if (!m_workspace.moveTask(drag.task, drag.projectID, destination))
         return false;
-    m_ui.setFilter(std::nullopt);
-    m_ui.setSelection(drag.task.id);
+    m_windowState.setFilter(std::nullopt);
+    m_windowState.setSelection(drag.task.id);
     return true;
 }
 
@@ -353,17 +353,18 @@ bool LumoActions::moveOnBoard(const BoardDrag &drag, TaskStatus destination)
 
 void LumoActions::openProject(const QUrl &file)
 {
-    if (m_ui.editor() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.exporting() || m_ui.importReview()) {
-        m_store.setError(Texts::tr("Finish the current action before opening another project."));
+    if (m_windowState.editor() || m_windowState.confirmingDeletion() || m_windowState.opening() ||
+        m_windowState.exporting() || m_windowState.importReview()) {
+        m_workspace.setError(Texts::tr("Finish the current action before opening another project."));
         return;
     }
-    if (CommandPaletteController *palette = m_ui.palette())
+    if (CommandPaletteController *palette = m_windowState.palette())
         palette->close(false);
     try {
-        m_store.open(file);
+        m_workspace.open(file);
         m_environment.addRecentDocument(file);
     } catch (const UserError &failure) {
-        m_store.setError(failure.message());
+        m_workspace.setError(failure.message());
     }
 }
 
@@ -371,12 +372,13 @@ void LumoActions::importFile(const QUrl &file)
 {
     const ExchangeImport imported = importExchangeFile(file);
     if (!imported.error.isEmpty()) {
-        m_store.setError(imported.error);
+        m_workspace.setError(imported.error);
         return;
     }
     const QString fileName = file.fileName();
     if (imported.plans.size() > 1) {
-        m_ui.setImportReview(ImportReview{ImportReview::Step::choose, fileName, imported.plans, imported.notes});
+        m_windowState.setImportReview(
+            ImportReview{ImportReview::Step::choose, fileName, imported.plans, imported.notes});
         return;
     }
     importPlans(fileName, imported.plans, imported.notes);
@@ -384,7 +386,7 @@ void LumoActions::importFile(const QUrl &file)
 
 void LumoActions::importChosen(const ImportReview &review, const QList<qsizetype> &chosen)
 {
-    m_ui.setImportReview(std::nullopt);
+    m_windowState.setImportReview(std::nullopt);
     QList<ImportedPlan> plans;
     for (const qsizetype index : chosen) {
         if (index >= 0 && index < review.plans.size())
@@ -399,16 +401,16 @@ void LumoActions::importPlans(const QString &fileName, const QList<ImportedPlan>
     for (const ImportedPlan &plan : plans) {
         // A graph that breaks a rule, or a file name that makes no project name, fails in the
         // creation; it is still a failed import and reads as one.
-        if (!m_store.createProject(plan.name, plan.graph, plan.vertical)) {
+        if (!m_workspace.createProject(plan.name, plan.graph, plan.vertical)) {
             const QString prefix = GraphImport::failurePrefix();
-            const std::optional<QString> &error = m_store.error();
+            const std::optional<QString> &error = m_workspace.error();
             if (error && !error->startsWith(prefix))
-                m_store.setError(prefix + *error);
+                m_workspace.setError(prefix + *error);
             return;
         }
     }
     if (!notes.isEmpty())
-        m_ui.setImportReview(ImportReview{ImportReview::Step::report, fileName, plans, notes});
+        m_windowState.setImportReview(ImportReview{ImportReview::Step::report, fileName, plans, notes});
 }
 
 void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
@@ -416,7 +418,7 @@ void LumoActions::exportGraph(const Graph &graph, const QUrl &file)
     try {
         GraphFile{graph}.write(file);
     } catch (const UserError &failure) {
-        m_store.setError(failure.message());
+        m_workspace.setError(failure.message());
     }
 }
 
@@ -425,7 +427,7 @@ void LumoActions::exportProject(const Project &exported, ExchangeFormat format, 
     try {
         exportProjectToFile(exported, format, QDateTime::currentDateTimeUtc(), file);
     } catch (const UserError &failure) {
-        m_store.setError(failure.message());
+        m_workspace.setError(failure.message());
     }
 }
 
@@ -440,12 +442,12 @@ QList<TaskItem> LumoActions::manualRows() const
 {
     if (m_presentation && m_presentation->isCurrent())
         return m_presentation->current().tasks(Mode::list);
-    return TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled()).tasks(Mode::list);
+    return TaskPresentation(project().graph, m_windowState.filter(), m_windowState.progressEnabled()).tasks(Mode::list);
 }
 
 bool LumoActions::moveListRows(const QList<TaskItem> &rows, const QList<qsizetype> &offsets, qsizetype destination)
 {
-    if (m_ui.mode() != Mode::list || m_ui.listOrder() != TaskListOrder::manual)
+    if (m_windowState.mode() != Mode::list || m_windowState.listOrder() != TaskListOrder::manual)
         return false;
     if (!isEnabled(LumoCommand::list) || paletteIsRunning())
         return false;
@@ -477,7 +479,7 @@ bool LumoActions::moveListRows(const QList<TaskItem> &rows, const QList<qsizetyp
         return false;
 
     const TaskID first = rows[sorted.front()].id;
-    const bool changed = m_store.modify(Texts::tr("Move Task"), [&](Graph &graph) {
+    const bool changed = m_workspace.modify(Texts::tr("Move Task"), [&](Graph &graph) {
         // Only the slots of the visible tasks are permuted; hidden tasks keep their places.
         QSet<TaskID> visible;
         for (const TaskItem &row : rows)
@@ -490,15 +492,16 @@ bool LumoActions::moveListRows(const QList<TaskItem> &rows, const QList<qsizetyp
     });
     if (!changed)
         return false;
-    m_ui.setSelection(first);
+    m_windowState.setSelection(first);
     return true;
 }
 
 bool LumoActions::canMoveSelection(bool up) const
 {
-    if (m_ui.mode() != Mode::list || m_ui.listOrder() != TaskListOrder::manual || m_ui.editingText())
+    if (m_windowState.mode() != Mode::list || m_windowState.listOrder() != TaskListOrder::manual ||
+        m_windowState.editingText())
         return false;
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
     if (!selected)
         return false;
     const QList<TaskItem> rows = manualRows();
@@ -513,7 +516,7 @@ bool LumoActions::canMoveSelection(bool up) const
 
 void LumoActions::moveSelection(bool up)
 {
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
     if (!selected)
         return;
     const QList<TaskItem> rows = manualRows();
@@ -530,15 +533,15 @@ bool LumoActions::quickAdd(const QString &text)
     const QString title = text.trimmed();
     if (title.isEmpty())
         return false;
-    if (m_ui.mode() != Mode::list || !isEnabled(LumoCommand::newTask) || paletteIsRunning())
+    if (m_windowState.mode() != Mode::list || !isEnabled(LumoCommand::newTask) || paletteIsRunning())
         return false;
     std::optional<TaskID> created;
-    if (!m_store.modify(Texts::tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
+    if (!m_workspace.modify(Texts::tr("Add Task"), [&](Graph &graph) { created = graph.add(title); }) || !created)
         return false;
-    const std::optional<TaskStatus> filter = m_ui.filter();
+    const std::optional<TaskStatus> filter = m_windowState.filter();
     if (filter == TaskStatus::blocked || filter == TaskStatus::inProgress || filter == TaskStatus::done)
-        m_ui.setFilter(std::nullopt);
-    m_ui.setSelection(*created);
+        m_windowState.setFilter(std::nullopt);
+    m_windowState.setSelection(*created);
     return true;
 }
 

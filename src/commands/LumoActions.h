@@ -42,7 +42,7 @@ struct BoardDrag {
 class LumoActions {
 public:
     // With the window's presentation, list planning reads it instead of deriving its own.
-    LumoActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+    LumoActions(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                 const WindowPresentation *presentation = nullptr);
 
     bool canPerformActions() const;
@@ -93,8 +93,8 @@ private:
     const Project &project() const;
     bool selectedTaskExists() const;
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     const WindowPresentation *m_presentation;
 };

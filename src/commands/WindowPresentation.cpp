@@ -29,17 +29,17 @@ QSet<TaskID> PresentationChange::affectedTasks(const Graph &after) const
     return result;
 }
 
-WindowPresentation::WindowPresentation(Workspace &store, WindowState &ui, QObject *parent)
-    : QObject(parent), m_store(store), m_ui(ui)
+WindowPresentation::WindowPresentation(Workspace &workspace, WindowState &windowState, QObject *parent)
+    : QObject(parent), m_workspace(workspace), m_windowState(windowState)
 {
-    m_projectID = m_store.library().selected;
-    m_fileURL = m_store.fileURL();
+    m_projectID = m_workspace.library().selected;
+    m_fileURL = m_workspace.fileURL();
     PresentationChange first;
     first.documentChanged = true;
     rebuild(first);
-    QObject::connect(&m_store, &Workspace::changed, this,
+    QObject::connect(&m_workspace, &Workspace::changed, this,
                      [this](Workspace::Fields fields) { workspaceChanged(quint32(fields.toInt())); });
-    QObject::connect(&m_ui, &WindowState::changed, this,
+    QObject::connect(&m_windowState, &WindowState::changed, this,
                      [this](WindowState::Fields fields) { windowStateChanged(quint32(fields.toInt())); });
 }
 
@@ -47,16 +47,16 @@ WindowPresentation::~WindowPresentation() = default;
 
 const Project &WindowPresentation::project() const
 {
-    return m_store.currentOrEmpty();
+    return m_workspace.currentOrEmpty();
 }
 
 bool WindowPresentation::isCurrent() const
 {
-    const bool progress = m_ui.progressEnabled();
-    std::optional<TaskStatus> filter = m_ui.filter();
+    const bool progress = m_windowState.progressEnabled();
+    std::optional<TaskStatus> filter = m_windowState.filter();
     if (filter == TaskStatus::inProgress && !progress)
         filter = std::nullopt;
-    std::optional<TaskID> focus = m_ui.focus();
+    std::optional<TaskID> focus = m_windowState.focus();
     if (focus && !project().graph.task(*focus))
         focus = std::nullopt;
     return m_presentation.progressEnabled() == progress && m_presentation.filter() == filter &&
@@ -65,10 +65,10 @@ bool WindowPresentation::isCurrent() const
 
 QList<TaskItem> WindowPresentation::visibleTasks(Mode mode) const
 {
-    if (mode == Mode::list && m_ui.listOrder() == TaskListOrder::impact)
+    if (mode == Mode::list && m_windowState.listOrder() == TaskListOrder::impact)
         return impactRows(m_presentation, impact());
     if (mode == Mode::list)
-        return m_presentation.listTasks(m_ui.listOrder());
+        return m_presentation.listTasks(m_windowState.listOrder());
     return m_presentation.tasks(mode);
 }
 
@@ -93,14 +93,14 @@ void WindowPresentation::workspaceChanged(quint32 raw)
                     Workspace::Field::folder)))
         return;
     PresentationChange change;
-    const std::optional<QUuid> id = m_store.hasProject() ? m_store.library().selected : std::nullopt;
-    const QUrl url = m_store.fileURL();
+    const std::optional<QUuid> id = m_workspace.hasProject() ? m_workspace.library().selected : std::nullopt;
+    const QUrl url = m_workspace.fileURL();
     if (id != m_projectID || url != m_fileURL) {
         m_projectID = id;
         m_fileURL = url;
         change.documentChanged = true;
-    } else if (fields & Workspace::Field::tasks && id && m_store.lastEdit().projectID == *id) {
-        const ProjectEdit &edit = m_store.lastEdit();
+    } else if (fields & Workspace::Field::tasks && id && m_workspace.lastEdit().projectID == *id) {
+        const ProjectEdit &edit = m_workspace.lastEdit();
         if (edit.graph.isEmpty() && !edit.verticalChanged && !edit.nameChanged)
             return;
         change.graph = edit.graph;
@@ -123,10 +123,10 @@ void WindowPresentation::windowStateChanged(quint32 raw)
 {
     const WindowState::Fields fields = WindowState::Fields::fromInt(int(raw));
     PresentationChange change;
-    change.filterChanged = fields & WindowState::Field::filter && m_ui.filter() != m_presentation.filter();
-    change.progressChanged =
-        fields & WindowState::Field::progressEnabled && m_ui.progressEnabled() != m_presentation.progressEnabled();
-    change.focusChanged = fields & WindowState::Field::focus && m_ui.focus() != m_presentation.focus();
+    change.filterChanged = fields & WindowState::Field::filter && m_windowState.filter() != m_presentation.filter();
+    change.progressChanged = fields & WindowState::Field::progressEnabled &&
+                             m_windowState.progressEnabled() != m_presentation.progressEnabled();
+    change.focusChanged = fields & WindowState::Field::focus && m_windowState.focus() != m_presentation.focus();
     change.filterChanged = change.filterChanged || change.focusChanged;
     // An In Progress filter with tracking off has no effect: compare what the presentation would hold.
     if (change.filterChanged || change.focusChanged || change.progressChanged)
@@ -135,10 +135,10 @@ void WindowPresentation::windowStateChanged(quint32 raw)
 
 void WindowPresentation::rebuild(const PresentationChange &change)
 {
-    const bool sameMeasures =
-        m_presentation.graph() == project().graph && m_presentation.progressEnabled() == m_ui.progressEnabled();
-    m_presentation = TaskPresentation(project().graph, m_ui.filter(), m_ui.progressEnabled());
-    m_presentation.setFocus(m_ui.focus());
+    const bool sameMeasures = m_presentation.graph() == project().graph &&
+                              m_presentation.progressEnabled() == m_windowState.progressEnabled();
+    m_presentation = TaskPresentation(project().graph, m_windowState.filter(), m_windowState.progressEnabled());
+    m_presentation.setFocus(m_windowState.focus());
     // A filter or focus change leaves the measures of the graph as they were.
     if (!sameMeasures) {
         m_impact.reset();

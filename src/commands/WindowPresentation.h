@@ -47,7 +47,7 @@ class WindowPresentation : public QObject {
     Q_OBJECT
 
 public:
-    WindowPresentation(Workspace &store, WindowState &ui, QObject *parent = nullptr);
+    WindowPresentation(Workspace &workspace, WindowState &windowState, QObject *parent = nullptr);
     ~WindowPresentation() override;
 
     const TaskPresentation &current() const { return m_presentation; }
@@ -78,8 +78,8 @@ private:
     void windowStateChanged(quint32 fields);
     void rebuild(const PresentationChange &change);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     TaskPresentation m_presentation;
     std::optional<QUuid> m_projectID;
     QUrl m_fileURL;

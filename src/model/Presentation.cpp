@@ -261,4 +261,11 @@ double TaskPresentation::opacity(const TaskItem &task, bool emphasized) const
     return task.done ? 0.2 : 0.35;
 }
 
+std::shared_ptr<const TaskNeighbours> TaskPresentation::neighbours() const
+{
+    if (!m_neighbours->built)
+        m_neighbours->built = std::make_shared<const TaskNeighbours>(m_graph);
+    return m_neighbours->built;
+}
+
 } // namespace corvane

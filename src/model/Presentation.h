@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/Graph.h"
+#include "model/TaskNeighbours.h"
 
 #include <QSet>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -58,6 +60,9 @@ public:
     QList<TaskItem> blockers(const TaskItem &task) const;
     std::optional<QString> boardDragHint(TaskID id) const;
     double opacity(const TaskItem &task, bool emphasized) const;
+    // Each task's prerequisites, dependents and relation lines: built on first use, then shared
+    // by every copy of this presentation and every view that reads it.
+    std::shared_ptr<const TaskNeighbours> neighbours() const;
 
 private:
     TaskStatus availability(TaskID id) const
@@ -72,6 +77,11 @@ private:
     QSet<TaskID> m_unavailable; // ids with a missing or unfinished prerequisite
     std::optional<TaskID> m_focus;
     QSet<TaskID> m_focusSet; // only filled while a focus is in effect
+    // Filled on first use; copies share the slot, so they build it at most once between them.
+    struct NeighboursSlot {
+        std::shared_ptr<const TaskNeighbours> built;
+    };
+    std::shared_ptr<NeighboursSlot> m_neighbours = std::make_shared<NeighboursSlot>();
 };
 
 } // namespace corvane

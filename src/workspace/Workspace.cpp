@@ -2,6 +2,7 @@
 
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QString resolvedPath(const QUrl &url)
 } // namespace
 
 Workspace::Workspace(FolderPreferences preferences, QObject *parent)
-    : QObject(parent), m_preferences(std::move(preferences))
+    : QObject(parent), m_preferences(std::move(preferences)), m_records(std::make_unique<FileRecords>())
 {
     m_location = m_preferences.location();
     m_folder =
@@ -64,6 +65,11 @@ Workspace::Workspace(FolderPreferences preferences, QObject *parent)
 }
 
 Workspace::~Workspace() = default;
+
+FileFingerprint Workspace::fileFingerprint(const QUuid &projectID) const
+{
+    return m_records->fingerprints.value(projectID);
+}
 
 void Workspace::setError(const std::optional<QString> &message)
 {
@@ -192,7 +198,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
             }
             ids.insert(project.id);
             try {
-                const FileFingerprint fingerprint = m_fingerprints.value(project.id);
+                const FileFingerprint fingerprint = m_records->fingerprints.value(project.id);
                 const QUrl moved = ProjectFiles::move(*source, project, folder, fingerprint);
                 scan.projects.append({moved, project, fingerprint});
             } catch (const UserError &failure) {
@@ -243,10 +249,10 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     // What was read counts as the version the other devices start from, unless we wrote it.
     QList<QUuid> fresh;
     for (auto it = fingerprints.cbegin(); it != fingerprints.cend(); ++it) {
-        if (m_fingerprints.value(it.key()) != *it || !it->isKnown())
+        if (m_records->fingerprints.value(it.key()) != *it || !it->isKnown())
             fresh.append(it.key());
     }
-    m_fingerprints = std::move(fingerprints);
+    m_records->fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
         m_library = std::move(library);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "documents/ProjectFiles.h"
 #include "model/GraphDiff.h"
 #include "model/GraphMerge.h"
 #include "model/Presentation.h"
@@ -17,9 +16,12 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
+
+struct FileFingerprint;
 
 // One in-place change of a project, as reported with Workspace::Field::tasks.
 struct ProjectEdit {
@@ -42,7 +44,7 @@ struct PendingMerge {
     GraphMerge merge;
     bool copyIsThisDevice = false; // the copy holds what this app wrote, the file the other device's
     bool deferred = false;         // "Later", or brought back by undo: not merged or asked about again
-    FileFingerprint copyFingerprint;
+    std::shared_ptr<const FileFingerprint> copyFingerprint; // never null once listed
 };
 
 // The answer to "Move projects to the new folder?".
@@ -142,7 +144,7 @@ public:
     void deferMerge(const QUuid &projectID);
 
     // The fingerprint of the bytes last read or written for a project's file (unknown when none).
-    FileFingerprint fileFingerprint(const QUuid &projectID) const { return m_fingerprints.value(projectID); }
+    FileFingerprint fileFingerprint(const QUuid &projectID) const;
 
     using QObject::connect;
     using QObject::disconnect;
@@ -184,7 +186,10 @@ private:
     bool m_loadFailed = false;
     QStringList m_issues;
     QHash<QUuid, QUrl> m_files;
-    QHash<QUuid, FileFingerprint> m_fingerprints;
+    // What the workspace knows of the folder's files by their fingerprints; behind a pointer, so
+    // this header shows no document or platform types to its users (WorkspaceFileRecords.h).
+    struct FileRecords;
+    std::unique_ptr<FileRecords> m_records;
     Project m_empty;
     std::optional<QString> m_error;
     QPointer<QUndoStack> m_undo;
@@ -193,17 +198,6 @@ private:
     FolderWatcher *m_watcher = nullptr;
     BaseVersions m_bases;
     QList<PendingMerge> m_merges;
-    // Conflict copies not to merge by themselves: path → the fingerprint they had then.
-    QHash<QString, FileFingerprint> m_deferred;
-    // The base each conflict copy in the folder is merged against, fixed when the copy is first
-    // seen: what arrives later may descend from the other side.
-    struct CopyBase {
-        FileFingerprint copy;
-        std::optional<Project> base;
-    };
-    QHash<QString, CopyBase> m_copyBases;
-    // The fingerprints of the folder's files that are not listed projects, as last seen.
-    QHash<QString, FileFingerprint> m_seen;
     int m_watchDelay = 300;
 };
 

@@ -1,5 +1,6 @@
 #include "documents/ProjectFiles.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
@@ -36,15 +37,15 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             if (url == m_files.cend() || index < 0)
                 throw LibraryError::cannotOpen(before->name);
             if (!after) {
-                ProjectFiles::trash(*url, *before, m_fingerprints.value(before->id));
+                ProjectFiles::trash(*url, *before, m_records->fingerprints.value(before->id));
                 m_files.remove(before->id);
-                m_fingerprints.remove(before->id);
+                m_records->fingerprints.remove(before->id);
                 m_library.projects.removeAt(index);
                 fields |= Field::files;
             } else if (after->id == before->id) {
                 FileFingerprint written;
-                ProjectFiles::update(*after, *url, *before, m_fingerprints.value(before->id), &written);
-                m_fingerprints.insert(after->id, written);
+                ProjectFiles::update(*after, *url, *before, m_records->fingerprints.value(before->id), &written);
+                m_records->fingerprints.insert(after->id, written);
                 m_library.projects[index] = *after;
                 m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
                                          before->vertical != after->vertical};
@@ -59,7 +60,7 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             // A new project's first version is where every device starts from.
             m_bases.record(*after);
             m_files.insert(after->id, url);
-            m_fingerprints.insert(after->id, written);
+            m_records->fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
             fields |= Field::library | Field::files;
         }

@@ -1,6 +1,7 @@
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ bool Workspace::folderDiffers() const
         listed.insert(fileName(*it), it.key());
     for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
         const auto found = seen.constFind(it.key());
-        if (found == seen.cend() || *found != m_fingerprints.value(*it))
+        if (found == seen.cend() || *found != m_records->fingerprints.value(*it))
             return true;
     }
     qsizetype others = 0;
@@ -137,23 +138,23 @@ bool Workspace::folderDiffers() const
         if (listed.contains(it.key()))
             continue;
         ++others;
-        const auto found = m_seen.constFind(it.key());
-        if (found == m_seen.cend() || *found != *it)
+        const auto found = m_records->seen.constFind(it.key());
+        if (found == m_records->seen.cend() || *found != *it)
             return true;
     }
-    return others != m_seen.size();
+    return others != m_records->seen.size();
 }
 
 void Workspace::rememberFolder()
 {
-    m_seen.clear();
+    m_records->seen.clear();
     try {
-        m_seen = observeFolder();
+        m_records->seen = observeFolder();
     } catch (const UserError &) {
         return;
     }
     for (const QUrl &url : std::as_const(m_files))
-        m_seen.remove(fileName(url));
+        m_records->seen.remove(fileName(url));
 }
 
 void Workspace::setWatchDelay(int milliseconds)
@@ -220,7 +221,7 @@ void Workspace::reloadChanges()
         m_files = std::move(files);
         fields |= Field::files;
     }
-    m_fingerprints = std::move(fingerprints);
+    m_records->fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
         m_library = std::move(library);
@@ -246,14 +247,14 @@ PendingMerge Workspace::prepareMerge(const Project &file, const Project &copy, c
     merge.copyURL = copyURL;
     merge.file = file;
     merge.copy = copy;
-    merge.copyFingerprint = FileFingerprint::of(copyBytes);
+    merge.copyFingerprint = std::make_shared<const FileFingerprint>(FileFingerprint::of(copyBytes));
     // The copy is what this app held before the file was replaced: ours went aside.
     merge.copyIsThisDevice = merge.copy == held && merge.file != held;
     const QString path = copyURL.toLocalFile();
-    auto known = m_copyBases.find(path);
-    if (known == m_copyBases.end() || known->copy != merge.copyFingerprint)
-        known =
-            m_copyBases.insert(path, {merge.copyFingerprint, m_bases.baseFor(merge.projectID, merge.file, merge.copy)});
+    auto known = m_records->copyBases.find(path);
+    if (known == m_records->copyBases.end() || known->copy != *merge.copyFingerprint)
+        known = m_records->copyBases.insert(
+            path, {*merge.copyFingerprint, m_bases.baseFor(merge.projectID, merge.file, merge.copy)});
     const std::optional<Project> base = known->base;
     merge.merge = mergeGraphs(base ? std::optional(base->graph) : std::nullopt, merge.file.graph, merge.copy.graph);
     merge.merged = merge.file;
@@ -273,8 +274,8 @@ void Workspace::takeCopies(const SyncedScan &synced, const QHash<QUuid, Project>
         const Project held = heldBefore.value(copy.project.id, m_library.projects[index]);
         PendingMerge merge = prepareMerge(m_library.projects[index], copy.project, copy.url, copy.bytes, held);
         const QString path = copy.url.toLocalFile();
-        const auto deferred = m_deferred.constFind(path);
-        merge.deferred = deferred != m_deferred.cend() && *deferred == merge.copyFingerprint;
+        const auto deferred = m_records->deferred.constFind(path);
+        merge.deferred = deferred != m_records->deferred.cend() && *deferred == *merge.copyFingerprint;
         if (!merge.deferred && !merge.merge.hasConflicts() && mergeNow(merge, {}))
             continue;
         pending.append(merge);
@@ -284,10 +285,10 @@ void Workspace::takeCopies(const SyncedScan &synced, const QHash<QUuid, Project>
         return std::any_of(synced.copies.cbegin(), synced.copies.cend(),
                            [&](const SyncedScan::Copy &copy) { return copy.url.toLocalFile() == path; });
     };
-    for (auto it = m_deferred.begin(); it != m_deferred.end();)
-        it = present(it.key()) ? std::next(it) : m_deferred.erase(it);
-    for (auto it = m_copyBases.begin(); it != m_copyBases.end();)
-        it = present(it.key()) ? std::next(it) : m_copyBases.erase(it);
+    for (auto it = m_records->deferred.begin(); it != m_records->deferred.end();)
+        it = present(it.key()) ? std::next(it) : m_records->deferred.erase(it);
+    for (auto it = m_records->copyBases.begin(); it != m_records->copyBases.end();)
+        it = present(it.key()) ? std::next(it) : m_records->copyBases.erase(it);
     const bool differs = pending.size() != m_merges.size() ||
                          !std::equal(pending.cbegin(), pending.cend(), m_merges.cbegin(),
                                      [](const PendingMerge &a, const PendingMerge &b) {
@@ -321,7 +322,7 @@ bool Workspace::completeMerge(const QUuid &projectID, const QHash<TaskID, MergeS
         bytes = ProjectFiles::readDocument(found->copyURL.toLocalFile());
     } catch (const UserError &) {
     }
-    if (index < 0 || !bytes || FileFingerprint::of(*bytes) != found->copyFingerprint) {
+    if (index < 0 || !bytes || FileFingerprint::of(*bytes) != *found->copyFingerprint) {
         setError(tr("The project or its copy changed meanwhile. Please try again."));
         return false;
     }
@@ -338,7 +339,7 @@ bool Workspace::completeMerge(const QUuid &projectID, const QHash<TaskID, MergeS
     m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(),
                                   [&](const PendingMerge &pending) { return pending.projectID == projectID; }),
                    m_merges.end());
-    m_deferred.remove(merge.copyURL.toLocalFile());
+    m_records->deferred.remove(merge.copyURL.toLocalFile());
     Q_EMIT changed(Field::merges);
     rememberFolder();
     return true;
@@ -350,7 +351,7 @@ void Workspace::deferMerge(const QUuid &projectID)
         if (merge.projectID != projectID || merge.deferred)
             continue;
         merge.deferred = true;
-        m_deferred.insert(merge.copyURL.toLocalFile(), merge.copyFingerprint);
+        m_records->deferred.insert(merge.copyURL.toLocalFile(), *merge.copyFingerprint);
         Q_EMIT changed(Field::merges);
     }
 }
@@ -366,7 +367,7 @@ bool Workspace::mergeNow(const PendingMerge &merge, const QHash<TaskID, MergeSid
         bytes = ProjectFiles::readDocument(copyPath);
     } catch (const UserError &) {
     }
-    if (!bytes || FileFingerprint::of(*bytes) != merge.copyFingerprint)
+    if (!bytes || FileFingerprint::of(*bytes) != *merge.copyFingerprint)
         return false; // the copy changed or went: the next look at the folder decides again
     const CopyFile copy{copyPath, *bytes};
 
@@ -390,7 +391,7 @@ bool Workspace::mergeNow(const PendingMerge &merge, const QHash<TaskID, MergeSid
 
 void Workspace::trashCopy(const CopyFile &copy)
 {
-    m_deferred.remove(copy.path);
+    m_records->deferred.remove(copy.path);
     try {
         const std::optional<QByteArray> bytes = ProjectFiles::readDocument(copy.path);
         if (bytes && *bytes == copy.bytes)
@@ -409,7 +410,7 @@ void Workspace::restoreCopy(const CopyFile &copy)
     try {
         if (FileSystem::createExclusive(copy.path, copy.bytes)) {
             // Back as the user wanted it: merged again only when asked.
-            m_deferred.insert(copy.path, FileFingerprint::of(copy.bytes));
+            m_records->deferred.insert(copy.path, FileFingerprint::of(copy.bytes));
         }
     } catch (const UserError &failure) {
         setError(failure.message());

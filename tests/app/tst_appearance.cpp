@@ -1,6 +1,4 @@
-#include "../workspace/WorkspaceFixture.h"
 #include "DesktopPortalStandIn.h"
-#include "GuiTestSupport.h"
 #include "app/AppAppearance.h"
 #include "app/CorvaneApp.h"
 #include "app/common/Symbols.h"
@@ -9,6 +7,8 @@
 #include "app/settings/FilesSettings.h"
 #include "app/window/ContentView.h"
 #include "app/window/EditorSheet.h"
+#include "support/GuiSupport.h"
+#include "support/Sandbox.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/board/BoardCardDelegate.h"
 #include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
@@ -7,6 +5,8 @@
 #include "commands/BoardDrop.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,28 +25,6 @@ using namespace corvane::testing;
 
 namespace {
 
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
-};
-
-Project projectOnDisk(const Workspace &store)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
-}
-
 // What a column did with one drag over it.
 struct DragOutcome {
     bool entered = false;
@@ -58,7 +36,7 @@ struct DragOutcome {
 // The Board for the sample project "Kitchen Renovation": Estimate Costs (1) and Buy Materials
 // (2) done; Remove Old Cabinets (3) and Rewire the Kitchen (4) Ready; Install Cabinets (5) and
 // Connect Appliances (6) Blocked; Clean the Kitchen (7) Blocked by 5 and 6.
-struct BoardFixture : CommandsFixture {
+struct BoardFixture : WorkspaceFixture {
     // Outlives the window, as the main window's does.
     WindowPresentation presentation{store, ui};
     QWidget window;
@@ -150,8 +128,7 @@ struct BoardFixture : CommandsFixture {
     void screenshot(const QString &name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
+        saveScreenshot(window, name);
     }
 };
 
@@ -722,6 +699,7 @@ private Q_SLOTS:
 
     void screenshots_darkPalette()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         BoardFixture f;
         f.store.updateTask(4, QStringLiteral("Edit Task"), [](TaskItem &task) {
             task.note = QStringLiteral("Call the electrician about the new outlets by the window and the island.");

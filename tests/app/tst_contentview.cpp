@@ -1,16 +1,20 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
+#include "app/board/BoardView.h"
 #include "app/common/EmptyState.h"
 #include "app/list/TaskListBar.h"
 #include "app/list/TaskViews.h"
+#include "app/map/TaskMap.h"
 #include "app/window/CommandActions.h"
 #include "app/window/ContentView.h"
+#include "app/window/DetailArea.h"
 #include "app/window/EditorSheet.h"
 #include "app/window/InspectorColumn.h"
 #include "app/window/MainToolbar.h"
 #include "app/window/Sidebar.h"
 #include "app/window/WindowReactions.h"
 #include "commands/WindowPresentation.h"
+#include "support/GuiSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -40,45 +44,8 @@ using namespace corvane::testing;
 namespace {
 
 // A main window over a sandboxed workspace, shown.
-struct Window {
-    Sandbox sandbox;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    AppEnvironment environment;
-    std::unique_ptr<ContentView> view;
-
-    explicit Window(const std::function<void(Sandbox &)> &prepare = {})
-    {
-        if (prepare)
-            prepare(sandbox);
-        store = std::make_unique<Workspace>(sandbox.preferences());
-        ui = std::make_unique<WindowState>(sandbox.settings.get());
-        view = std::make_unique<ContentView>(*store, *ui, environment);
-        view->show();
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    }
-    ~Window()
-    {
-        view.reset();
-        ui.reset();
-        store.reset();
-    }
-    // The window with its sheets and alerts drawn where they stand.
-    void shoot(const QString &name)
-    {
-        QApplication::processEvents();
-        QPixmap shot = view->grab();
-        QPainter painter(&shot);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top == view.get() || !top->isVisible() || !qobject_cast<QDialog *>(top))
-                continue;
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
-            painter.drawPixmap(top->geometry().topLeft() - view->geometry().topLeft(), top->grab());
-        }
-        painter.end();
-        QVERIFY(shot.save(screenshotPath(name)));
-    }
+struct Window : MainWindowFixture {
+    explicit Window(const std::function<void(Sandbox &)> &prepare = {}) : MainWindowFixture(prepare) {}
     QWidget *currentPage() const { return view->detail()->currentWidget(); }
     // Selects a task as a click in the list would: the list takes the focus from the quick-add field.
     void selectTask(TaskID id)
@@ -170,8 +137,7 @@ private Q_SLOTS:
 
     void listOrders_areScreenshot()
     {
-        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))
-            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");
+        CORVANE_SCREENSHOTS_ONLY();
         Window w;
         w.ui->setSelection(4);
         for (TaskListOrder order : allTaskListOrders) {
@@ -865,6 +831,40 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
                                      QStringLiteral("Delete Task…")}));
         QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
+        QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete “Install Cabinets”?"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!w.ui->taskDeletion());
+    }
+
+    void taskContextMenu_boardAndMapUseTheWindowsTaskCommands_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("board") << Mode::board;
+        QTest::newRow("map") << Mode::map;
+    }
+
+    void taskContextMenu_boardAndMapUseTheWindowsTaskCommands()
+    {
+        QFETCH(Mode, mode);
+        Window w;
+        w.ui->setMode(mode);
+        QApplication::processEvents();
+        QWidget *page = w.view->detailArea()->page(mode);
+        std::unique_ptr<QMenu> menu(mode == Mode::board ? qobject_cast<BoardView *>(page)->taskMenu(5, nullptr)
+                                                        : qobject_cast<TaskMap *>(page)->taskMenu(5));
+        // The clicked task becomes the selection the window's commands act on.
+        QCOMPARE(w.ui->selection(), std::optional<TaskID>(5));
+        auto *edit = menu->findChild<QAction *>(QStringLiteral("editTaskAction"));
+        auto *remove = menu->findChild<QAction *>(QStringLiteral("deleteTaskAction"));
+        QVERIFY(edit && remove);
+        CommandActions *commands = CommandActions::of(page);
+        QVERIFY(commands);
+        QCOMPARE(edit->shortcut(), commands->action(LumoCommand::editTask)->shortcut());
+        QCOMPARE(remove->shortcut(), commands->action(LumoCommand::deleteTask)->shortcut());
+        QCOMPARE(remove->isEnabled(), commands->action(LumoCommand::deleteTask)->isEnabled());
+        remove->trigger();
         QMessageBox *box = waitForBox(w.view.get(), QStringLiteral("confirmation"));
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Delete “Install Cabinets”?"));

@@ -1,6 +1,6 @@
-#include "../workspace/WorkspaceFixture.h"
 #include "app/CorvaneApp.h"
 #include "app/window/ContentView.h"
+#include "support/Sandbox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "../commands/CommandsFixture.h"
 #include "app/AppServices.h"
 #include "app/window/ContentView.h"
 #include "app/window/EditorSheet.h"
 #include "documents/ProjectFiles.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,11 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/AppServices.h"
 #include "app/window/CommandActions.h"
 #include "app/window/ContentView.h"
 #include "app/window/ImportChoiceDialog.h"
 #include "documents/Exchange.h"
+#include "support/GuiSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,48 +38,19 @@ const QByteArray threeProjects = R"([
  "project": "Office", "annotations": [{"entry": "20240501T000000Z", "description": "Second floor"}]}
 ])";
 
-// A main window over a sandboxed workspace, shown, in the light or the dark palette.
-struct Window {
-    Sandbox sandbox;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    AppEnvironment environment;
-    std::unique_ptr<ContentView> view;
-    QPalette original = QApplication::palette();
-
-    explicit Window(bool dark)
+// The palette a window is made in: set before the window, restored after it is gone.
+struct InPalette {
+    std::optional<PaletteScope> scope;
+    explicit InPalette(bool dark)
     {
         if (dark)
-            QApplication::setPalette(darkPalette());
-        store = std::make_unique<Workspace>(sandbox.preferences());
-        ui = std::make_unique<WindowState>(sandbox.settings.get());
-        view = std::make_unique<ContentView>(*store, *ui, environment);
-        view->show();
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+            scope.emplace(darkPalette());
     }
-    ~Window()
-    {
-        view.reset();
-        ui.reset();
-        store.reset();
-        QApplication::setPalette(original);
-    }
-    // The window with its dialogs drawn where they stand.
-    void shoot(const QString &name)
-    {
-        QApplication::processEvents();
-        QPixmap shot = view->grab();
-        QPainter painter(&shot);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top == view.get() || !top->isVisible() || !qobject_cast<QDialog *>(top))
-                continue;
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
-            painter.drawPixmap(top->geometry().topLeft() - view->geometry().topLeft(), top->grab());
-        }
-        painter.end();
-        QVERIFY(shot.save(screenshotPath(name)));
-    }
+};
+
+// A main window over a sandboxed workspace, shown, in the light or the dark palette.
+struct Window : InPalette, MainWindowFixture {
+    explicit Window(bool dark) : InPalette(dark) {}
     QFileDialog *openPanel(LumoCommand command)
     {
         view->commandAction(command)->trigger();

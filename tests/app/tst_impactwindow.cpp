@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/AppServices.h"
 #include "app/list/TaskListBar.h"
 #include "app/list/TaskListModel.h"
@@ -13,6 +11,8 @@
 #include "app/window/FocusBar.h"
 #include "documents/ProjectFiles.h"
 #include "model/Ranking.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>

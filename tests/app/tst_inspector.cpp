@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/common/EmptyState.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/TaskInspector.h"
@@ -7,6 +5,8 @@
 #include "app/window/FocusUndo.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -29,29 +29,6 @@ using namespace corvane::testing;
 
 namespace {
 
-// Sets a palette on the application for one screenshot and puts the old one back.
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
-};
-
-Project projectOnDisk(const Workspace &store)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
-}
-
 // The sample project "Kitchen Renovation": 1 Estimate Costs (done) → 2 Buy Materials (done) →
 // 3 Remove Old Cabinets and 4 Rewire the Kitchen; 3 → 5 Install Cabinets, 4 → 6 Connect
 // Appliances; 5 and 6 → 7 Clean the Kitchen.
@@ -59,7 +36,7 @@ constexpr TaskID removeCabinets = 3;
 constexpr TaskID rewire = 4;
 
 // The inspector in a window of its own, beside a field that takes the focus away from it.
-struct InspectorFixture : CommandsFixture {
+struct InspectorFixture : WorkspaceFixture {
     WindowPresentation presentation{store, ui};
     QWidget window;
     QLineEdit *elsewhere = new QLineEdit(&window);
@@ -153,8 +130,7 @@ struct InspectorFixture : CommandsFixture {
     void screenshot(const QString &name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
+        saveScreenshot(window, name);
     }
 };
 
@@ -483,7 +459,7 @@ private Q_SLOTS:
         f.withMenu(true, [&](QMenu *menu) {
             for (QAction *action : menu->actions())
                 prerequisites.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-            QVERIFY(menu->grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/inspector-menu.png")));
+            saveScreenshot(*menu, QStringLiteral("inspector-menu"));
         });
         QCOMPARE(prerequisites, (QStringList{QStringLiteral("New Task…"), QStringLiteral("—"),
                                              QStringLiteral("Estimate Costs"), QStringLiteral("Rewire the Kitchen"),
@@ -683,6 +659,7 @@ private Q_SLOTS:
 
     void screenshots_withRelations()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         InspectorFixture f;
         f.select(rewire);
         f.store.updateTask(rewire, QStringLiteral("Edit Task"), [](TaskItem &task) {

@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/board/BoardCardDelegate.h"
 #include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
@@ -18,6 +16,9 @@
 #include "app/window/MainToolbar.h"
 #include "app/window/Sidebar.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -48,28 +49,6 @@ namespace {
 constexpr TaskID removeCabinets = 3;
 constexpr TaskID rewire = 4;
 
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
-};
-
-Project projectOnDisk(const Workspace &store, const QUuid &id)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL(id).toLocalFile()));
-}
-
 // A second project with tasks of its own, so a rebuilt view can't pass for a stale one.
 Graph gardenGraph()
 {
@@ -82,40 +61,9 @@ Graph gardenGraph()
 
 // The real main window with the views this build ships, over a sandboxed workspace on the
 // sample project, shown and active.
-struct MainWindow {
-    Sandbox sandbox;
-    std::unique_ptr<Workspace> store;
-    std::unique_ptr<WindowState> ui;
-    AppEnvironment environment;
-    std::unique_ptr<ContentView> view;
-
-    MainWindow()
-    {
-        store = std::make_unique<Workspace>(sandbox.preferences());
-        ui = std::make_unique<WindowState>(sandbox.settings.get());
-        view = std::make_unique<ContentView>(*store, *ui, environment, WindowPlugins::standard());
-        view->show();
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    }
-    ~MainWindow()
-    {
-        view.reset();
-        ui.reset();
-        store.reset();
-    }
-
+struct MainWindow : MainWindowFixture {
     QUndoStack &stack() const { return *view->undoStack(); }
-    const Project &project() const { return *store->library().current(); }
-    Project onDisk() const { return projectOnDisk(*store, project().id); }
     QByteArray fileBytes() const { return readBytes(store->fileURL().toLocalFile()); }
-
-    // Keys as the user presses them: to the focused widget of the window, shortcuts first.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : view.get(), key, modifiers);
-    }
 
     BoardView *board() const { return qobject_cast<BoardView *>(view->detailArea()->page(Mode::board)); }
     TaskInspector *inspector() const { return qobject_cast<TaskInspector *>(view->inspectorColumn()->inspector()); }
@@ -227,9 +175,7 @@ struct MainWindow {
             painter.setClipPath(corners);
             painter.drawPixmap(at, panel->grab());
         }
-        const QString folder = QStringLiteral(CORVANE_SCREENSHOTS);
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(folder + QStringLiteral("/mainwindow-") + name + QStringLiteral(".png")));
+        QVERIFY(shot.save(screenshotPath(QStringLiteral("mainwindow-") + name)));
     }
 };
 

@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/map/MapAccessible.h"
 #include "app/map/MapArrowItem.h"
 #include "app/map/MapCardItem.h"
@@ -9,6 +7,8 @@
 #include "app/map/TaskMap.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -29,11 +29,6 @@ Q_DECLARE_METATYPE(std::optional<corvane::TaskID>)
 
 namespace {
 
-Project projectOnDisk(const Workspace &store)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
-}
-
 // The message Graph::connect gives for a link, or nothing when the link is fine.
 QString connectMessage(Graph graph, TaskID from, TaskID to)
 {
@@ -46,7 +41,7 @@ QString connectMessage(Graph graph, TaskID from, TaskID to)
 }
 
 // A window holding the Map for the sample project "Kitchen Renovation", in Map mode.
-struct MapFixture : CommandsFixture {
+struct MapFixture : WorkspaceFixture {
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
     std::unique_ptr<WindowPresentation> presentation;
@@ -149,12 +144,7 @@ struct MapFixture : CommandsFixture {
         const TaskItem *task = saved.graph.task(id);
         return task ? QPointF(task->x, task->y) : QPointF(-1, -1);
     }
-    void screenshot(const QString &name)
-    {
-        QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u"/map-" + name + u".png"));
-    }
+    void screenshot(const QString &name) { saveScreenshot(window, u"map-" + name); }
     quint64 paintsOf(TaskID id) const { return map->card(id)->paints(); }
     // Paints whatever is pending, so that paint counts are settled.
     void settle()
@@ -162,24 +152,6 @@ struct MapFixture : CommandsFixture {
         QApplication::processEvents();
         viewport()->repaint();
     }
-};
-
-// Sets a palette on the application for one screenshot and puts the old one back.
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
 };
 
 } // namespace

@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/AppServices.h"
 #include "app/inspector/TaskInspector.h"
 #include "app/map/MapArrowItem.h"
@@ -12,6 +10,9 @@
 #include "app/window/DetailArea.h"
 #include "app/window/InspectorColumn.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,27 +27,8 @@ using namespace corvane::testing;
 namespace {
 
 // The real main window, with the views this build ships, over a sandboxed workspace.
-struct MapWindow {
-    Sandbox sandbox;
-    std::unique_ptr<Workspace> store = std::make_unique<Workspace>(sandbox.preferences());
-    std::unique_ptr<WindowState> ui = std::make_unique<WindowState>(sandbox.settings.get());
-    AppEnvironment environment;
-    std::unique_ptr<ContentView> view;
-
-    MapWindow()
-    {
-        view = std::make_unique<ContentView>(*store, *ui, environment);
-        view->resize(1180, 760);
-        view->show();
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    }
-    ~MapWindow()
-    {
-        view.reset();
-        ui.reset();
-        store.reset();
-    }
+struct MapWindow : MainWindowFixture {
+    MapWindow() : MainWindowFixture({}, QSize(1180, 760)) {}
 
     TaskMap *map() const { return qobject_cast<TaskMap *>(view->detailArea()->page(Mode::map)); }
     QPoint cardPoint(TaskID id) const { return map()->mapFromScene(map()->frame(id).topLeft() + QPointF(110, 40)); }
@@ -63,7 +45,6 @@ struct MapWindow {
             send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
-    Project onDisk() const { return ProjectFiles::decode(readBytes(store->fileURL().toLocalFile())); }
 };
 
 } // namespace
@@ -72,6 +53,9 @@ class MapWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Opacity is final right after a change, so a picture never catches a fade halfway; the
+    // fade itself is tested in tst_map.
+    void initTestCase() { qputenv("CORVANE_REDUCE_MOTION", "1"); }
     void controlTwo_showsEveryTaskOnTheMap()
     {
         MapWindow w;
@@ -115,6 +99,7 @@ private Q_SLOTS:
 
     void screenshots_mapWithInspector()
     {
+        CORVANE_SCREENSHOTS_ONLY();
         for (const bool dark : {false, true}) {
             const QPalette saved = QApplication::palette();
             if (dark)
@@ -127,7 +112,6 @@ private Q_SLOTS:
                 w.ui->setSelection(task.id);
                 w.ui->setInspector(true);
                 QApplication::processEvents();
-                QTest::qWait(200); // the opacity fade
                 const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
                 QVERIFY(w.view->grab().save(screenshotPath(QStringLiteral("window-map") + suffix)));
                 // Arranged top to bottom from the Map Layout choice.

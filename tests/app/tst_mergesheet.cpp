@@ -1,5 +1,3 @@
-#include "../workspace/WorkspaceFixture.h"
-#include "GuiTestSupport.h"
 #include "app/inspector/TaskInspector.h"
 #include "app/map/TaskMap.h"
 #include "app/window/ContentView.h"
@@ -11,6 +9,8 @@
 #include "app/window/Sidebar.h"
 #include "commands/WindowPresentation.h"
 #include "commands/WindowState.h"
+#include "support/GuiSupport.h"
+#include "support/Sandbox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,23 +41,6 @@ void replaceOutside(const QString &path, const QByteArray &bytes)
     file.write(bytes);
     QVERIFY(file.commit());
 }
-
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
-};
 
 } // namespace
 

@@ -1,7 +1,7 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/palette/PaletteModel.h"
 #include "app/palette/PalettePanel.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@ QStringList texts(const QList<PaletteRow> &rows)
 
 // A main window with the palette, and the two shortcuts a real window has: the palette's own
 // and New Task. They are application-wide, so only the panel keeps them from acting behind it.
-struct PaletteFixture : CommandsFixture {
+struct PaletteFixture : WorkspaceFixture {
     QMainWindow window;
     PalettePanel *panel = nullptr;
     QAction *paletteAction = nullptr;
@@ -111,26 +111,8 @@ struct PaletteFixture : CommandsFixture {
         }
         painter.drawPixmap(at, panel->grab());
         painter.end();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(shot.save(QStringLiteral(CORVANE_SCREENSHOTS) + u"/palette-" + name + u".png"));
+        QVERIFY(shot.save(screenshotPath(u"palette-" + name)));
     }
-};
-
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
-#include "../commands/CommandsFixture.h"
 #include "app/settings/FilesSettings.h"
 #include "app/window/Sidebar.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,11 +19,10 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS))); }
 
     void generalTab_storesTheLaunchPreferences()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         CorvaneSettings settings(f.store, f.ui, f.environment);
         settings.show();
         QCOMPARE(settings.size(), QSize(480, 330));
@@ -38,18 +38,18 @@ private Q_SLOTS:
         QCOMPARE(f.sandbox.settings->value(WindowState::showTaskCountsKey).toBool(), false);
         settings.findChild<QCheckBox *>(QStringLiteral("progressToggle"))->click();
         QVERIFY(!f.ui.progressEnabled());
-        QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-general.png")));
+        saveScreenshot(settings, QStringLiteral("settings-general"));
     }
 
     void filesTab_choosesAFolderAndMovesTheProjects()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         CorvaneSettings settings(f.store, f.ui, f.environment);
         f.ui.setSettingsPane(SettingsPane::files);
         settings.show();
         QCOMPARE(settings.tabs()->currentIndex(), 1);
         QCOMPARE(settings.size(), QSize(480, 260));
-        QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files.png")));
+        saveScreenshot(settings, QStringLiteral("settings-files"));
 
         const QString target = f.sandbox.path(QStringLiteral("Chosen"));
         QDir().mkpath(target);
@@ -85,7 +85,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, relative);
         QFETCH(bool, cut);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const QString target = f.sandbox.path(relative);
         QVERIFY(QDir().mkpath(target));
         f.store.changeFolder(LibraryLocation::custom, QUrl::fromLocalFile(target),
@@ -120,14 +120,13 @@ private Q_SLOTS:
             for (const QString &line : lines)
                 QVERIFY2(metrics.horizontalAdvance(line) > width - 3 * metrics.maxWidth(), qPrintable(line));
         }
-        QVERIFY(settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files-path-") +
-                                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
-                                     QStringLiteral(".png")));
+        saveScreenshot(settings, QStringLiteral("settings-files-path-") +
+                                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
     void cancelledFolderPanel_changesNothing()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         CorvaneSettings settings(f.store, f.ui, f.environment);
         settings.chooseFolder = [] { return std::optional<QUrl>(); };
         settings.choose(LibraryLocation::custom);
@@ -137,7 +136,7 @@ private Q_SLOTS:
 
     void whileBusy_theFolderControlsAreDisabled()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         CorvaneSettings settings(f.store, f.ui, f.environment);
         f.ui.setSettingsPane(SettingsPane::files);
         f.ui.setEditor(Editor::newTask());
@@ -148,7 +147,7 @@ private Q_SLOTS:
 
     void iCloudUnavailable_isDisabled_andAFailedChangeShowsTheSettingsAlert()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         CorvaneSettings settings(f.store, f.ui, f.environment);
         auto *model = qobject_cast<QStandardItemModel *>(settings.locationPicker()->model());
         QVERIFY(!model->item(1)->isEnabled());
@@ -177,8 +176,7 @@ private Q_SLOTS:
         auto *retry = settings.findChild<QPushButton *>(QStringLiteral("retryButton"));
         QVERIFY(retry->isVisible());
         QVERIFY(!settings.findChild<QPushButton *>(QStringLiteral("revealFolderButton"))->isVisible());
-        QVERIFY(
-            settings.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + QStringLiteral("/settings-files-failed.png")));
+        saveScreenshot(settings, QStringLiteral("settings-files-failed"));
         QDir().mkpath(sandbox.path(QStringLiteral("Later")));
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(!store.loadFailed());

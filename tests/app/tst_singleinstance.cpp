@@ -233,11 +233,16 @@ void TestSingleInstance::malformedRequest_isRefusedAndPrimaryKeepsServing()
         QCOMPARE(sender.read(1), QByteArray("0"));
     }
     sender.abort();
-    QTest::qWait(50);
-    QCOMPARE(requested.count(), 0);
 
-    QVERIFY(forwardFromAnotherThread(key, {QStringLiteral("/home/ada/Kitchen.corvane")}));
-    QTRY_COMPARE(requested.count(), 1);
+    // Two good requests after it must both arrive, and be all that arrives: the primary serves
+    // its connections in order, so a refused request that still got through would come first.
+    const QStringList first{QStringLiteral("/home/ada/Kitchen.corvane")};
+    const QStringList second{QStringLiteral("/home/ada/Garden.corvane")};
+    QVERIFY(forwardFromAnotherThread(key, first));
+    QVERIFY(forwardFromAnotherThread(key, second));
+    QTRY_COMPARE(requested.count(), 2);
+    QCOMPARE(requested.at(0).at(0).toStringList(), first);
+    QCOMPARE(requested.at(1).at(0).toStringList(), second);
 }
 
 void TestSingleInstance::forward_withoutPrimary_fails()

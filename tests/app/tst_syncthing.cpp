@@ -1,11 +1,11 @@
 #include "../support/SyncthingPair.h"
-#include "../workspace/WorkspaceFixture.h"
-#include "GuiTestSupport.h"
 #include "app/window/ContentView.h"
 #include "app/window/MergePresenter.h"
 #include "app/window/MergeSheet.h"
 #include "commands/WindowPresentation.h"
 #include "commands/WindowState.h"
+#include "support/GuiSupport.h"
+#include "support/Sandbox.h"
 #include "workspace/SyncedFolder.h"
 
 #include <QApplication>

@@ -1,5 +1,3 @@
-#include "../commands/CommandsFixture.h"
-#include "GuiTestSupport.h"
 #include "app/common/EmptyState.h"
 #include "app/common/TaskSummaryPainter.h"
 #include "app/list/TaskListBar.h"
@@ -8,6 +6,8 @@
 #include "app/list/TaskRowDelegate.h"
 #include "app/list/TaskViews.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,11 +30,6 @@ using namespace corvane::testing;
 
 namespace {
 
-Project projectOnDisk(const Workspace &store)
-{
-    return ProjectFiles::decode(readBytes(store.fileURL().toLocalFile()));
-}
-
 QList<TaskID> ids(const QList<TaskItem> &tasks)
 {
     QList<TaskID> result;
@@ -44,7 +39,7 @@ QList<TaskID> ids(const QList<TaskItem> &tasks)
 }
 
 // A window holding the list for the sample project "Kitchen Renovation".
-struct ListFixture : CommandsFixture {
+struct ListFixture : WorkspaceFixture {
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
     TaskViews *views = nullptr;
@@ -73,20 +68,19 @@ struct ListFixture : CommandsFixture {
     TaskRowDelegate *delegate() const { return static_cast<TaskRowDelegate *>(list()->itemDelegate()); }
     QLineEdit *field() const { return views->bar()->field(); }
     QModelIndex indexOf(TaskID id) const { return model()->index(model()->rowOf(id)); }
-    QPoint partCenter(TaskID id, TaskRowDelegate::Part part) const
+    QPoint zoneCenter(TaskID id, TaskRowDelegate::Zone zone) const
     {
-        return delegate()->partRect(indexOf(id), part).center();
+        return delegate()->zoneRect(indexOf(id), zone).center();
     }
     void clickRow(TaskID id, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, partCenter(id, TaskRowDelegate::Part::title));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, zoneCenter(id, TaskRowDelegate::Zone::title));
     }
     QList<TaskID> orderOnDisk() const { return ids(projectOnDisk(store).graph.tasks); }
     void screenshot(const QString &name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOTS));
-        QVERIFY(window.grab().save(QStringLiteral(CORVANE_SCREENSHOTS) + u'/' + name + u".png"));
+        saveScreenshot(window, name);
     }
     // Drops the rows at the given offsets on a point of the list, as the end of a drag does.
     void dropRows(const QList<int> &offsets, const QPoint &at)
@@ -104,24 +98,6 @@ struct ListFixture : CommandsFixture {
         QDropEvent drop(QPointF(at), Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list()->viewport(), &drop);
     }
-};
-
-// Sets a palette on the application for one screenshot and puts the old one back.
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-
-private:
-    QPalette m_saved;
 };
 
 } // namespace
@@ -289,11 +265,11 @@ private Q_SLOTS:
     {
         ListFixture f;
         QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
-        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.zoneCenter(3, TaskRowDelegate::Zone::checkbox));
         QVERIFY(projectOnDisk(f.store).graph.task(3)->done);
         QCOMPARE(f.stack.undoText(), QStringLiteral("Change Task Status"));
         QVERIFY(!f.ui.selection());
-        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(3, TaskRowDelegate::Part::checkbox));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.zoneCenter(3, TaskRowDelegate::Zone::checkbox));
         QVERIFY(!projectOnDisk(f.store).graph.task(3)->done);
     }
 
@@ -338,7 +314,7 @@ private Q_SLOTS:
     void doubleClick_editsTask()
     {
         ListFixture f;
-        QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, f.partCenter(4, TaskRowDelegate::Part::title));
+        QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, f.zoneCenter(4, TaskRowDelegate::Zone::title));
         QCOMPARE(f.ui.selection(), std::optional<TaskID>(4));
         QVERIFY(f.ui.inspector());
         QCOMPARE(f.ui.titleFocusRequest(), std::optional<TaskID>(4));
@@ -366,7 +342,7 @@ private Q_SLOTS:
                 chosen->trigger();
             menu->close();
         });
-        const QPoint at = f.partCenter(5, TaskRowDelegate::Part::title);
+        const QPoint at = f.zoneCenter(5, TaskRowDelegate::Zone::title);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.list()->viewport(), &event);
         QCOMPARE(shown, (QStringList{QStringLiteral("Edit…"), QStringLiteral("Focus on Task"), QStringLiteral("-"),
@@ -425,8 +401,8 @@ private Q_SLOTS:
             shown.append(row.heading ? 0 : row.task.id);
         QCOMPARE(shown, rows);
         const QModelIndex index = f.indexOf(4);
-        QCOMPARE(!f.delegate()->partRect(index, TaskRowDelegate::Part::handle).isEmpty(), handle);
-        QCOMPARE(!f.delegate()->partRect(index, TaskRowDelegate::Part::label).isEmpty(), label);
+        QCOMPARE(!f.delegate()->zoneRect(index, TaskRowDelegate::Zone::handle).isEmpty(), handle);
+        QCOMPARE(!f.delegate()->zoneRect(index, TaskRowDelegate::Zone::label).isEmpty(), label);
         QCOMPARE(bool(f.model()->flags(index) & Qt::ItemIsDragEnabled), order == TaskListOrder::manual);
         QCOMPARE(f.list()->dragEnabled(), order == TaskListOrder::manual);
     }
@@ -778,12 +754,12 @@ private Q_SLOTS:
     {
         ListFixture f;
         const QModelIndex index = f.indexOf(5);
-        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Part::title), QStringLiteral("Install Cabinets"));
-        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Part::waitingFor),
+        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Zone::title), QStringLiteral("Install Cabinets"));
+        QCOMPARE(f.delegate()->toolTip(index, TaskRowDelegate::Zone::waitingFor),
                  QStringLiteral("Waiting for: Remove Old Cabinets"));
-        QVERIFY(f.delegate()->toolTip(index, TaskRowDelegate::Part::handle).startsWith(u"Drag to reorder or use "));
-        QCOMPARE(f.delegate()->partAt(index, f.partCenter(5, TaskRowDelegate::Part::label)),
-                 TaskRowDelegate::Part::label);
+        QVERIFY(f.delegate()->toolTip(index, TaskRowDelegate::Zone::handle).startsWith(u"Drag to reorder or use "));
+        QCOMPARE(f.delegate()->zoneAt(index, f.zoneCenter(5, TaskRowDelegate::Zone::label)),
+                 TaskRowDelegate::Zone::label);
     }
 
     void longTexts_areCutToTheirLineLimits()
@@ -795,11 +771,11 @@ private Q_SLOTS:
             task.title = words;
             task.note = words;
         });
-        const int line = f.delegate()->partRect(f.indexOf(6), TaskRowDelegate::Part::title).height();
-        QCOMPARE(f.delegate()->partRect(f.indexOf(7), TaskRowDelegate::Part::title).height(), 3 * line);
+        const int line = f.delegate()->zoneRect(f.indexOf(6), TaskRowDelegate::Zone::title).height();
+        QCOMPARE(f.delegate()->zoneRect(f.indexOf(7), TaskRowDelegate::Zone::title).height(), 3 * line);
         const QFontMetrics note(f.list()->font());
-        QVERIFY(f.delegate()->partRect(f.indexOf(7), TaskRowDelegate::Part::note).height() < 3 * note.height());
-        QCOMPARE(f.delegate()->toolTip(f.indexOf(7), TaskRowDelegate::Part::title), words);
+        QVERIFY(f.delegate()->zoneRect(f.indexOf(7), TaskRowDelegate::Zone::note).height() < 3 * note.height());
+        QCOMPARE(f.delegate()->toolTip(f.indexOf(7), TaskRowDelegate::Zone::title), words);
     }
 
     void shownText_measuresOnlyWhatTheLinesCanShow_data()
@@ -842,7 +818,7 @@ private Q_SLOTS:
         f.store.updateTask(4, QStringLiteral("Edit Task"), [&](TaskItem &task) { task.note = note; });
         QCOMPARE(f.model()->row(f.model()->rowOf(4)).task.note, std::optional<QString>(note));
         const QFontMetrics metrics(f.list()->font());
-        const int noteHeight = f.delegate()->partRect(f.indexOf(4), TaskRowDelegate::Part::note).height();
+        const int noteHeight = f.delegate()->zoneRect(f.indexOf(4), TaskRowDelegate::Zone::note).height();
         QVERIFY(noteHeight > metrics.height());
         QVERIFY(noteHeight < 3 * metrics.height());
         f.screenshot(QStringLiteral("list-huge-note"));
@@ -850,8 +826,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))
-            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");
+        CORVANE_SCREENSHOTS_ONLY();
         ListFixture f;
         f.store.updateTask(7, QStringLiteral("Edit Task"), [](TaskItem &task) {
             task.title = QStringLiteral("Clean the kitchen: wipe the new cabinets inside and out, mop the floor, clear "

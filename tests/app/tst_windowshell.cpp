@@ -1,5 +1,3 @@
-#include "../workspace/WorkspaceFixture.h"
-#include "GuiTestSupport.h"
 #include "app/CorvaneApp.h"
 #include "app/common/Alerts.h"
 #include "app/common/Symbols.h"
@@ -13,6 +11,8 @@
 #include "app/window/Sidebar.h"
 #include "commands/CommandSearch.h"
 #include "documents/ProjectFiles.h"
+#include "support/GuiSupport.h"
+#include "support/Sandbox.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -35,25 +35,6 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-class PaletteScope {
-public:
-    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-        QApplication::processEvents();
-    }
-    ~PaletteScope()
-    {
-        QApplication::setPalette(m_saved);
-        QApplication::processEvents();
-    }
-    PaletteScope(const PaletteScope &) = delete;
-    PaletteScope &operator=(const PaletteScope &) = delete;
-
-private:
-    QPalette m_saved;
-};
 
 // The relative luminance contrast of two colours, from 1 (same) to 21 (black on white).
 double contrast(const QColor &a, const QColor &b)

@@ -1,6 +1,7 @@
 #include "../support/TemporaryMounts.h"
 #include "cli/CommandLine.h"
 #include "documents/ProjectFiles.h"
+#include "support/RunConditions.h"
 #include "workspace/Workspace.h"
 
 #include <QDir>
@@ -541,7 +542,8 @@ void TestCommandLine::readOnlyFolder_failsWithSystemMessage_andChangesNothing()
     const QMap<QString, QByteArray> before = folderContents(m_folder);
     const testing::ReadOnlyFolder readOnly(m_folder);
     if (!readOnly.isReadOnly())
-        QSKIP("Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
+        CORVANE_SKIP_WITHOUT(
+            "Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
     const QString systemMessage = qt_error_string(readOnly.expectedError) + u'\n';
     for (const QStringList &arguments :
          {QStringList{QStringLiteral("done"), QStringLiteral("kitchen r"), QStringLiteral("3")},

@@ -1,4 +1,4 @@
-#include "CommandsFixture.h"
+#include "support/WorkspaceFixture.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -27,7 +27,7 @@ private Q_SLOTS:
         QFETCH(QString, heading);
         QFETCH(QString, label);
         QFETCH(QString, confirm);
-        CommandsFixture f;
+        WorkspaceFixture f;
         Editor editor;
         editor.kind = Editor::Kind(kind);
         const EditorForm form(editor, f.store, f.ui);
@@ -40,7 +40,7 @@ private Q_SLOTS:
 
     void blankName_cannotBeSaved()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setEditor(Editor::newProject());
         EditorForm form(*f.ui.editor(), f.store, f.ui);
         form.name = QStringLiteral("  \n ");
@@ -52,7 +52,7 @@ private Q_SLOTS:
 
     void newProject_trimsTheName()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setEditor(Editor::newProject());
         EditorForm form(*f.ui.editor(), f.store, f.ui);
         form.name = QStringLiteral("  Kitchen Plan  ");
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     void rename_startsWithTheNameAndKeepsTheFileName()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         const Project sample = f.project();
         f.ui.setEditor(Editor::rename(sample));
         EditorForm form(*f.ui.editor(), f.store, f.ui);
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void newTask_passesTheNotesAsTypedAndSelects()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setFilter(TaskStatus::done);
         f.ui.setEditor(Editor::newTask());
         EditorForm form(*f.ui.editor(), f.store, f.ui);
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void failure_keepsTheSheetAndTheInput_cancelClearsTheError()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         // Another program rewrites the file: renaming fails with the "has changed" message.
         const Project sample = f.project();
         Project theirs = sample;
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void saveAfterAFailedSave_clearsTheOldMessage()
     {
         QFETCH(int, kind);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const Project sample = f.project();
         const QString path = f.store.fileURL().toLocalFile();
         const QByteArray bytes = readBytes(path);
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void linkedTask_withoutRoom_showsTheMessageInTheSheet()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         Graph crowded;
         crowded.tasks.append({1, QStringLiteral("Edge"), 0, 0, false, QStringLiteral("#6366f1"), {}, {}});
         crowded.tasks.append({2, QStringLiteral("Far"), 100000, 0, false, QStringLiteral("#6366f1"), {}, {}});

@@ -1,5 +1,5 @@
-#include "CommandsFixture.h"
 #include "documents/Exchange.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QTest>
 
@@ -46,7 +46,7 @@ private slots:
     {
         QFETCH(QList<qsizetype>, chosen);
         QFETCH(QStringList, created);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const QStringList before = projectNames(f.store);
         const QString path = f.sandbox.path(QStringLiteral("tasks.json"));
         writeBytes(path, twoProjects);
@@ -86,7 +86,7 @@ private slots:
 
     void cleanImport_createsAtOnceWithoutReport()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         const Project source{QUuid::createUuid(), QStringLiteral("Kitchen"), Graph::demo(), true};
         const QString path = f.sandbox.path(QStringLiteral("kitchen.canvas"));
         writeBytes(path, exportProject(source, ExchangeFormat::canvas, QDateTime::currentDateTimeUtc()));
@@ -102,7 +102,7 @@ private slots:
 
     void malformedFile_reportsAndCreatesNothing()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         const qsizetype before = f.store.library().projects.size();
         const QString path = f.sandbox.path(QStringLiteral("broken.canvas"));
         writeBytes(path, R"({"nodes": [{"type": "text"}]})");
@@ -126,7 +126,7 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(QString, fileName);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const ExchangeFormat chosen = ExchangeFormat(format);
         QCOMPARE(f.actions().exportFileName(chosen), fileName);
         const QString path = f.sandbox.path(fileName);

@@ -1,5 +1,5 @@
-#include "CommandsFixture.h"
 #include "documents/GraphFile.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QSignalSpy>
 
@@ -8,9 +8,9 @@ using namespace corvane::testing;
 
 namespace {
 
-using Setup = std::function<void(CommandsFixture &)>;
+using Setup = std::function<void(WorkspaceFixture &)>;
 
-QStringList enabledCommands(CommandsFixture &f)
+QStringList enabledCommands(WorkspaceFixture &f)
 {
     QStringList names;
     const LumoActions actions = f.actions();
@@ -66,50 +66,50 @@ private Q_SLOTS:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QStringList>("enabled");
         const QStringList base = always + folderLoaded + withProject;
-        QTest::newRow("project, no selection") << Setup([](CommandsFixture &) {}) << base;
+        QTest::newRow("project, no selection") << Setup([](WorkspaceFixture &) {}) << base;
         QTest::newRow("middle row selected")
-            << Setup([](CommandsFixture &f) { f.ui.setSelection(3); })
+            << Setup([](WorkspaceFixture &f) { f.ui.setSelection(3); })
             << base + taskCommands + QStringList{QStringLiteral("moveUp"), QStringLiteral("moveDown")};
-        QTest::newRow("first row selected") << Setup([](CommandsFixture &f) { f.ui.setSelection(1); })
+        QTest::newRow("first row selected") << Setup([](WorkspaceFixture &f) { f.ui.setSelection(1); })
                                             << base + taskCommands + QStringList{QStringLiteral("moveDown")};
-        QTest::newRow("last row selected") << Setup([](CommandsFixture &f) { f.ui.setSelection(7); })
+        QTest::newRow("last row selected") << Setup([](WorkspaceFixture &f) { f.ui.setSelection(7); })
                                            << base + taskCommands + QStringList{QStringLiteral("moveUp")};
-        QTest::newRow("by status order") << Setup([](CommandsFixture &f) {
+        QTest::newRow("by status order") << Setup([](WorkspaceFixture &f) {
             f.ui.setSelection(3);
             f.ui.setListOrder(TaskListOrder::status);
         }) << base + taskCommands;
-        QTest::newRow("quick add focused") << Setup([](CommandsFixture &f) {
+        QTest::newRow("quick add focused") << Setup([](WorkspaceFixture &f) {
             f.ui.setSelection(3);
             f.ui.setQuickAddFocused(true);
         }) << base;
-        QTest::newRow("inspector field focused") << Setup([](CommandsFixture &f) {
+        QTest::newRow("inspector field focused") << Setup([](WorkspaceFixture &f) {
             f.ui.setSelection(3);
             f.ui.setInspectorFocused(true);
         }) << base;
-        QTest::newRow("stale selection") << Setup([](CommandsFixture &f) { f.ui.setSelection(99); }) << base;
-        QTest::newRow("map mode") << Setup([](CommandsFixture &f) {
+        QTest::newRow("stale selection") << Setup([](WorkspaceFixture &f) { f.ui.setSelection(99); }) << base;
+        QTest::newRow("map mode") << Setup([](WorkspaceFixture &f) {
             f.ui.setSelection(3);
             f.ui.setMode(Mode::map);
         }) << base + taskCommands + mapLayout;
-        QTest::newRow("empty project on the map") << Setup([](CommandsFixture &f) {
+        QTest::newRow("empty project on the map") << Setup([](WorkspaceFixture &f) {
             QVERIFY(f.store.createProject(QStringLiteral("Empty"), {}));
             f.ui.setMode(Mode::map);
         }) << base;
-        QTest::newRow("progress off") << Setup([](CommandsFixture &f) { f.ui.setProgressEnabled(false); })
+        QTest::newRow("progress off") << Setup([](WorkspaceFixture &f) { f.ui.setProgressEnabled(false); })
                                       << without(base, {QStringLiteral("inProgress")});
-        QTest::newRow("no project") << Setup([](CommandsFixture &f) {
+        QTest::newRow("no project") << Setup([](WorkspaceFixture &f) {
             f.store.deleteProject(f.project().id);
             QVERIFY(!f.store.hasProject());
         }) << always + folderLoaded;
-        QTest::newRow("pending error") << Setup([](CommandsFixture &f) { f.store.setError(QStringLiteral("x")); })
+        QTest::newRow("pending error") << Setup([](WorkspaceFixture &f) { f.store.setError(QStringLiteral("x")); })
                                        << QStringList();
-        QTest::newRow("editor sheet") << Setup([](CommandsFixture &f) { f.ui.setEditor(Editor::newProject()); })
+        QTest::newRow("editor sheet") << Setup([](WorkspaceFixture &f) { f.ui.setEditor(Editor::newProject()); })
                                       << QStringList();
-        QTest::newRow("open panel") << Setup([](CommandsFixture &f) { f.ui.setOpening(true); }) << QStringList();
-        QTest::newRow("export panel") << Setup([](CommandsFixture &f) { f.ui.setExporting(true); }) << QStringList();
+        QTest::newRow("open panel") << Setup([](WorkspaceFixture &f) { f.ui.setOpening(true); }) << QStringList();
+        QTest::newRow("export panel") << Setup([](WorkspaceFixture &f) { f.ui.setExporting(true); }) << QStringList();
         QTest::newRow("trash confirmation")
-            << Setup([](CommandsFixture &f) { f.ui.setDeletionTarget(f.project()); }) << QStringList();
-        QTest::newRow("task deletion pending") << Setup([](CommandsFixture &f) {
+            << Setup([](WorkspaceFixture &f) { f.ui.setDeletionTarget(f.project()); }) << QStringList();
+        QTest::newRow("task deletion pending") << Setup([](WorkspaceFixture &f) {
             f.ui.setTaskDeletion(TaskDeletion{f.project(), f.store.fileURL(), f.project().graph.tasks[0]});
         }) << QStringList();
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         QFETCH(Setup, setup);
         QFETCH(QStringList, enabled);
-        CommandsFixture f;
+        WorkspaceFixture f;
         setup(f);
         QCOMPARE(enabledCommands(f), inCatalogueOrder(enabled));
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void run_actsOnTheWindowState()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         actions.run(LumoCommand::board);
         QCOMPARE(f.ui.mode(), Mode::board);
@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     void run_editTaskAndToggle()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setSelection(3);
         LumoActions actions = f.actions();
         actions.run(LumoCommand::editTask);
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void run_renameFromAContextMenu_targetsThatProject()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         const Project sample = f.project();
         QVERIFY(f.store.createProject(QStringLiteral("Other"), {}));
         f.actions().run(LumoCommand::renameProject, sample);
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void run_arrangeUsesTheStoredDirection()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setMode(Mode::map);
         LumoActions actions = f.actions();
         actions.run(LumoCommand::vertical);
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void run_refreshFailure_becomesTheError()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QVERIFY(QDir(f.sandbox.documentsFolder()).removeRecursively());
         QVERIFY(QFile::link(f.sandbox.path(), f.sandbox.documentsFolder()));
         f.actions().run(LumoCommand::refreshFolder);
@@ -219,7 +219,7 @@ private Q_SLOTS:
 
     void run_isRefusedWhileThePaletteRuns()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QObject window;
         f.environment.window = &window;
         LumoActions actions = f.actions();
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void palette_needsAKeyWindowWithoutASheet()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.actions().run(LumoCommand::palette);
         QVERIFY(!f.ui.palette());
         QObject window;
@@ -259,7 +259,7 @@ private Q_SLOTS:
 
     void items_leaveOutThePaletteAndHiddenInProgress()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QList<PaletteItem> items = f.actions().items();
         QCOMPARE(items.size(), 31);
         QCOMPARE(items.first().keywords, QStringLiteral("Tasks add create"));
@@ -290,7 +290,7 @@ private Q_SLOTS:
     {
         QFETCH(TaskID, task);
         QFETCH(QString, message);
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.store.createTask(QStringLiteral("Loose"), QString(), std::nullopt, std::nullopt);
         f.actions().requestTaskDeletion(task);
         QVERIFY(f.ui.taskDeletion());
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void confirmTaskDeletion_deletesAsOneStep()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         actions.requestTaskDeletion(2);
         const TaskDeletion deletion = *f.ui.taskDeletion();
@@ -317,13 +317,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<Setup>("change");
         QTest::newRow("renamed") << Setup(
-            [](CommandsFixture &f) { f.store.renameProject(f.project().id, QStringLiteral("Bathroom")); });
-        QTest::newRow("undone") << Setup([](CommandsFixture &f) { f.stack.undo(); });
-        QTest::newRow("task edited") << Setup([](CommandsFixture &f) { f.store.toggle(4); });
-        QTest::newRow("re-arranged") << Setup([](CommandsFixture &f) { f.store.arrange(true); });
+            [](WorkspaceFixture &f) { f.store.renameProject(f.project().id, QStringLiteral("Bathroom")); });
+        QTest::newRow("undone") << Setup([](WorkspaceFixture &f) { f.stack.undo(); });
+        QTest::newRow("task edited") << Setup([](WorkspaceFixture &f) { f.store.toggle(4); });
+        QTest::newRow("re-arranged") << Setup([](WorkspaceFixture &f) { f.store.arrange(true); });
         QTest::newRow("another project") << Setup(
-            [](CommandsFixture &f) { f.store.createProject(QStringLiteral("Other"), Graph::demo()); });
-        QTest::newRow("file gone") << Setup([](CommandsFixture &f) {
+            [](WorkspaceFixture &f) { f.store.createProject(QStringLiteral("Other"), Graph::demo()); });
+        QTest::newRow("file gone") << Setup([](WorkspaceFixture &f) {
             const QString old = f.store.fileURL().toLocalFile();
             QVERIFY(QFile::rename(old, old + QStringLiteral(".moved")));
             f.store.refresh();
@@ -333,7 +333,7 @@ private Q_SLOTS:
     void staleConfirmations_areRefused()
     {
         QFETCH(Setup, change);
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.store.toggle(3); // something to undo
         LumoActions actions = f.actions();
         actions.requestTaskDeletion(5);
@@ -366,7 +366,7 @@ private Q_SLOTS:
 
     void dependencyRemoval_needsBothTasks()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         actions.requestDependencyRemoval({9, 3});
         QVERIFY(!f.ui.dependencyRemoval());
@@ -381,7 +381,7 @@ private Q_SLOTS:
 
     void requests_areIgnoredWhileBusy()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setEditor(Editor::newProject());
         f.actions().requestTaskDeletion(3);
         QVERIFY(!f.ui.taskDeletion());
@@ -397,7 +397,7 @@ private Q_SLOTS:
 
     void moveOnBoard_rules()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         const BoardDrag drag{f.project().id, f.store.fileURL(), *f.project().graph.task(5), QUuid::createUuid()};
         QVERIFY(!actions.moveOnBoard(drag, TaskStatus::done)); // not on the board
@@ -420,7 +420,7 @@ private Q_SLOTS:
 
     void moveDown_onRowZeroOfThree()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QVERIFY(f.store.createProject(QStringLiteral("Three"), {}));
         for (const char *title : {"A", "B", "C"})
             f.store.createTask(QString::fromLatin1(title), QString(), std::nullopt, std::nullopt);
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
     void moveListRows_withAFilter_permutesOnlyVisibleSlots()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         // Done tasks of the sample: 1 and 2; make 4 done too so a hidden task sits between.
         f.store.toggle(4);
         f.ui.setFilter(TaskStatus::done);
@@ -462,7 +462,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<qsizetype>, offsets);
         QFETCH(qsizetype, destination);
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         QVERIFY(!actions.moveListRows(actions.manualRows(), offsets, destination));
         QCOMPARE(f.stack.count(), 0);
@@ -470,7 +470,7 @@ private Q_SLOTS:
 
     void moveListRows_refusesStaleRowsAndOtherOrders()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         QList<TaskItem> rows = actions.manualRows();
         rows.swapItemsAt(0, 1);
@@ -498,7 +498,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<TaskStatus>, filter);
         QFETCH(std::optional<TaskStatus>, after);
-        CommandsFixture f;
+        WorkspaceFixture f;
         f.ui.setFilter(filter);
         QVERIFY(f.actions().quickAdd(QStringLiteral("  Paint walls \n")));
         QCOMPARE(f.ui.filter(), after);
@@ -510,7 +510,7 @@ private Q_SLOTS:
 
     void importFile_namesTheProjectAfterTheFileOrReports()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         const QString path = f.sandbox.path(QStringLiteral("Plan.json"));
         writeBytes(path, encodeGraphJson(Graph::demo()));
         f.actions().importFile(QUrl::fromLocalFile(path));
@@ -548,7 +548,7 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const qsizetype before = f.store.library().projects.size();
         const QString path = f.sandbox.path(fileName);
         writeBytes(path, bytes);
@@ -569,7 +569,7 @@ private Q_SLOTS:
     void openProject_whileBusy_isRefusedAndClosesNoPalette()
     {
         QFETCH(int, busy);
-        CommandsFixture f;
+        WorkspaceFixture f;
         const Project other = makeProject(QStringLiteral("Other"));
         const QUrl url = writeProject(f.sandbox.path(QStringLiteral("Elsewhere")), other);
         switch (busy) {
@@ -594,7 +594,7 @@ private Q_SLOTS:
 
     void openProject_closesThePaletteAndOpensTheFile()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QObject window;
         f.environment.window = &window;
         f.actions().run(LumoCommand::palette);
@@ -611,7 +611,7 @@ private Q_SLOTS:
 
     void exportGraph_writesTheGraphOrReports()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QCOMPARE(f.actions().exportFileName(), QStringLiteral("Kitchen Renovation.json"));
         const QString path = f.sandbox.path(QStringLiteral("Export.json"));
         f.actions().exportGraph(f.project().graph, QUrl::fromLocalFile(path));
@@ -623,7 +623,7 @@ private Q_SLOTS:
 
     void quickAdd_refusals()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         LumoActions actions = f.actions();
         QVERIFY(!actions.quickAdd(QStringLiteral("   ")));
         f.ui.setMode(Mode::map);

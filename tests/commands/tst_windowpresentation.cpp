@@ -1,5 +1,5 @@
-#include "CommandsFixture.h"
 #include "commands/WindowPresentation.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +26,7 @@ private Q_SLOTS:
 
     void edit_rebuildsOnceWithTheTasksThatChanged()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         WindowPresentation presentation(f.store, f.ui);
         QSignalSpy spy(&presentation, &WindowPresentation::changed);
         const quint64 before = presentation.generation();
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void linkAddedOrRemoved_affectsBothEnds()
     {
         QFETCH(bool, adding);
-        CommandsFixture f;
+        WorkspaceFixture f;
         QVERIFY(f.store.createProject(QStringLiteral("Pair"), {}));
         QVERIFY(f.store.modify(QStringLiteral("Add Task"), [](Graph &graph) {
             graph.add(QStringLiteral("First"));
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void unrelatedChanges_doNotRebuild()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         WindowPresentation presentation(f.store, f.ui);
         QSignalSpy spy(&presentation, &WindowPresentation::changed);
         const quint64 before = presentation.generation();
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void filterAndTracking_rebuildWithTheirReason()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         WindowPresentation presentation(f.store, f.ui);
         QSignalSpy spy(&presentation, &WindowPresentation::changed);
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void projectSwitch_isADocumentChange()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QVERIFY(f.store.createProject(QStringLiteral("Second"), Graph{}));
         WindowPresentation presentation(f.store, f.ui);
         QSignalSpy spy(&presentation, &WindowPresentation::changed);
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void rename_reportsTheNameWithoutRebuilding()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         WindowPresentation presentation(f.store, f.ui);
         QSignalSpy spy(&presentation, &WindowPresentation::changed);
         const quint64 before = presentation.generation();

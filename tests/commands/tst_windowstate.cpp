@@ -1,4 +1,4 @@
-#include "CommandsFixture.h"
+#include "support/WorkspaceFixture.h"
 
 #include <QSignalSpy>
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void derivedValues()
     {
-        CommandsFixture f;
+        WorkspaceFixture f;
         QVERIFY(!f.ui.confirmingDeletion());
         f.ui.setDeletionTarget(f.project());
         QVERIFY(f.ui.deletingProject());

@@ -2,6 +2,7 @@
 #include "documents/Exchange.h"
 #include "documents/ProjectDocument.h"
 #include "documents/TaskwarriorFormat.h"
+#include "support/RunConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,7 +304,7 @@ void TestExchange::taskwarrior_taskImport_acceptsOurExport()
 {
     const QString task = QStandardPaths::findExecutable(QStringLiteral("task"));
     if (task.isEmpty())
-        QSKIP("Taskwarrior is not installed");
+        CORVANE_SKIP_WITHOUT("Taskwarrior is not installed");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     // Its own home, rc file and data folder: the user's real ~/.task stays untouched.

@@ -2,6 +2,7 @@
 #include "AgentProjects.h"
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "support/RunConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -911,6 +912,7 @@ void TestProjectFiles::edit_afterFolderOrFileVanished_namesWhatIsMissing()
 
 void TestProjectFiles::update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused()
 {
+    CORVANE_STRESS_ONLY();
     // Large files keep each writer busy between its check and its rename, where an unlocked
     // writer would let the other one in.
     for (int round = 0; round < 10; ++round) {
@@ -942,6 +944,7 @@ void TestProjectFiles::update_byTwoProcessesAtOnce_oneWinsTheOtherIsRefused()
 
 void TestProjectFiles::update_whileAnotherProgramSavesInALoop_losesNoneOfItsSaves()
 {
+    CORVANE_STRESS_ONLY();
     // A project large enough that writing it takes a while: an unguarded window between the check
     // and the replace would let many of the other program's saves in.
     const QString folder = newFolder();
@@ -983,6 +986,7 @@ void TestProjectFiles::update_whileAnotherProgramSavesInALoop_losesNoneOfItsSave
 
 void TestProjectFiles::update_whileAnotherProcessHoldsTheFolder_failsAfterWaitChangingNothing()
 {
+    CORVANE_STRESS_ONLY();
     const QString folder = newFolder();
     const Project loaded = makeProject(QStringLiteral("Plan"));
     const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
@@ -1013,7 +1017,8 @@ void TestProjectFiles::writes_onReadOnlyFolder_keepOldFileAndReportSystemMessage
 
     const testing::ReadOnlyFolder readOnly(folder);
     if (!readOnly.isReadOnly())
-        QSKIP("Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
+        CORVANE_SKIP_WITHOUT(
+            "Can’t make a folder read-only here: no mount, immutable attribute or effective permissions");
     const QString systemMessage = qt_error_string(readOnly.expectedError);
     QCOMPARE(messageOf([&] {
                  ProjectFiles::update(retitled(loaded, QStringLiteral("New")), url, loaded, FileFingerprint::of(bytes));
@@ -1038,7 +1043,7 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
     const QString folder = newFolder();
     const testing::TemporaryTmpfs disk(folder, 512 * 1024);
     if (!disk.isMounted())
-        QSKIP(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
+        CORVANE_SKIP_WITHOUT(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
     const Project loaded = makeProject(QStringLiteral("Plan"), 10);
     const QUrl url = ProjectFiles::create(loaded, QUrl::fromLocalFile(folder));
     const QByteArray bytes = contentOf(url.toLocalFile());
@@ -1061,6 +1066,7 @@ void TestProjectFiles::update_onFullDisk_keepsOldFileAndReportsSystemMessage()
 
 void TestProjectFiles::save_killedAtRandomMoments_leavesWholeOldOrNewDocument()
 {
+    CORVANE_STRESS_ONLY();
     const QString folder = newFolder();
     const Project versionA = testing::projectVersion(u'A');
     const Project versionB = testing::projectVersion(u'B');
@@ -1099,7 +1105,7 @@ void TestProjectFiles::save_syncsTheNewBytesBeforeTheyGetTheFileName()
     // bytes are synced before anything gives them a name. One real save, traced.
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
-        QSKIP("strace is not installed");
+        CORVANE_SKIP_WITHOUT("strace is not installed");
     const QString folder = newFolder();
     const QUrl url = ProjectFiles::create(makeProject(QStringLiteral("Plan")), QUrl::fromLocalFile(folder));
     const QString go = folder + QStringLiteral("/../go");
@@ -1113,7 +1119,7 @@ void TestProjectFiles::save_syncsTheNewBytesBeforeTheyGetTheFileName()
          agentPath(), QStringLiteral("update"), url.toLocalFile(), QStringLiteral("Synced"), go});
     QVERIFY(traced.waitForFinished(120000));
     if (traced.exitCode() != 0 && !QFile::exists(log))
-        QSKIP("strace cannot trace here");
+        CORVANE_SKIP_WITHOUT("strace cannot trace here");
     QCOMPARE(QString::fromUtf8(traced.readAllStandardOutput()).trimmed(), QStringLiteral("waiting\nok"));
 
     // The file that receives the new bytes is the last one opened as a temporary file (unnamed,
@@ -1182,7 +1188,7 @@ void TestProjectFiles::trash_isListedByTrashList()
 {
     const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
     if (trashList.isEmpty())
-        QSKIP("trash-list (trash-cli) is not installed");
+        CORVANE_SKIP_WITHOUT("trash-list (trash-cli) is not installed");
     const QString folder = newFolder(QStringLiteral("Listed Projects"));
     const Project project = makeProject(QStringLiteral("Listed"));
     const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
@@ -1260,7 +1266,7 @@ void TestProjectFiles::move_acrossFilesystems_keepsFileWhole()
     const QString destination = newFolder(QStringLiteral("Destination"));
     const testing::TemporaryTmpfs otherDisk(destination, 4 * 1024 * 1024);
     if (!otherDisk.isMounted())
-        QSKIP(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + otherDisk.error()));
+        CORVANE_SKIP_WITHOUT(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + otherDisk.error()));
     const Project project = makeProject(QStringLiteral("Plan"), 500);
     const QUrl url = ProjectFiles::create(project, QUrl::fromLocalFile(folder));
     const QByteArray bytes = contentOf(url.toLocalFile());

@@ -89,6 +89,9 @@ private Q_SLOTS:
     void move_toDoneThenToggle_givesReadyNotInProgress();
 
     void blockers_listUnfinishedPrerequisitesInTaskOrder();
+    void relationLines_nameUnfinishedNeighboursOnceInTaskOrder_data();
+    void relationLines_nameUnfinishedNeighboursOnceInTaskOrder();
+    void neighbours_areBuiltOncePerPresentation();
     void boardDragHint_namesBlockers_data();
     void boardDragHint_namesBlockers();
     void opacity_dimsTasksOutsideFilter_data();
@@ -312,6 +315,47 @@ void PresentationTest::blockers_listUnfinishedPrerequisitesInTaskOrder()
     QCOMPARE(idsOf(presentation.blockers(graph.tasks[3])), (QList<TaskID>{1, 3}));
     QCOMPARE(presentation.blockers(graph.tasks[4]), QList<TaskItem>{});
     QCOMPARE(presentation.blockers(graph.tasks[0]), QList<TaskItem>{});
+}
+
+void PresentationTest::relationLines_nameUnfinishedNeighboursOnceInTaskOrder_data()
+{
+    QTest::addColumn<TaskID>("id");
+    QTest::addColumn<QString>("waitingFor");
+    QTest::addColumn<QString>("requiredBy");
+
+    // Links: Wiring and Walls (twice) before Paint, the done Floor too, a missing task before
+    // Paint and Lamp; Paint before Lamp.
+    QTest::newRow("waits for the unfinished, in task order, once")
+        << TaskID(4) << QStringLiteral("Waiting for: Walls, Wiring") << QStringLiteral("Required by: Lamp");
+    QTest::newRow("a missing prerequisite is no line")
+        << TaskID(5) << QStringLiteral("Waiting for: Paint") << QString();
+    QTest::newRow("a done task waits for nothing")
+        << TaskID(2) << QString() << QStringLiteral("Required by: Walls, Paint");
+    QTest::newRow("required by") << TaskID(1) << QString() << QStringLiteral("Required by: Paint");
+}
+
+void PresentationTest::relationLines_nameUnfinishedNeighboursOnceInTaskOrder()
+{
+    QFETCH(TaskID, id);
+    QFETCH(QString, waitingFor);
+    QFETCH(QString, requiredBy);
+    const Graph graph = makeGraph({titled(1, QStringLiteral("Walls")), titled(2, QStringLiteral("Floor"), true),
+                                   titled(3, QStringLiteral("Wiring")), titled(4, QStringLiteral("Paint")),
+                                   titled(5, QStringLiteral("Lamp"))},
+                                  {{3, 4}, {99, 4}, {1, 4}, {2, 4}, {1, 4}, {99, 5}, {4, 5}, {2, 1}});
+    const TaskPresentation presentation(graph, std::nullopt, true);
+    const std::shared_ptr<const TaskNeighbours> neighbours = presentation.neighbours();
+    const TaskRelationLines lines = neighbours->lines(neighbours->index().indexOf(id), graph.tasks);
+    QCOMPARE(lines.waitingFor, waitingFor);
+    QCOMPARE(lines.requiredBy, requiredBy);
+}
+
+void PresentationTest::neighbours_areBuiltOncePerPresentation()
+{
+    const TaskPresentation presentation(makeGraph({numbered(1), numbered(2)}, {{1, 2}}), std::nullopt, true);
+    const TaskPresentation copy = presentation;
+    QCOMPARE(copy.neighbours().get(), presentation.neighbours().get());
+    QCOMPARE(presentation.neighbours()->dependents(0), (std::vector<qsizetype>{1}));
 }
 
 void PresentationTest::boardDragHint_namesBlockers_data()

@@ -1,5 +1,6 @@
 #include "DesktopPortalStandIn.h"
 #include "platform/DesktopAppearance.h"
+#include "support/RunConditions.h"
 
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
@@ -92,7 +93,7 @@ void TestDesktopAppearance::start_withPortal_takesItsAnswer()
     QFETCH(QStringList, calls);
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopPortalStandIn portal(bus, value);
     QVERIFY(portal.isRegistered());
     portal.offersReadOne = offersReadOne;
@@ -111,7 +112,7 @@ void TestDesktopAppearance::start_asksWithoutWaiting_andTakesTheAnswerWhenItCome
 {
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopPortalStandIn portal(bus, 1);
     QVERIFY(portal.isRegistered());
     portal.holdAnswers = true;
@@ -137,7 +138,7 @@ void TestDesktopAppearance::start_withoutPortal_settlesWithNoPreference()
 {
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopAppearance appearance(bus.connect(QStringLiteral("app")));
     QSignalSpy changes(&appearance, &DesktopAppearance::colorSchemeChanged);
     QSignalSpy settled(&appearance, &DesktopAppearance::settled);
@@ -160,7 +161,7 @@ void TestDesktopAppearance::settingChanged_followsTheDesktop()
 {
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopPortalStandIn portal(bus, 1);
     QVERIFY(portal.isRegistered());
     DesktopAppearance appearance(bus.connect(QStringLiteral("app")));
@@ -191,7 +192,7 @@ void TestDesktopAppearance::settingChanged_beforeTheAnswer_winsOverIt()
 {
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopPortalStandIn portal(bus, 1);
     QVERIFY(portal.isRegistered());
     portal.holdAnswers = true;
@@ -211,7 +212,7 @@ void TestDesktopAppearance::settingChanged_fromAnotherSender_isIgnored()
 {
     PrivateSessionBus bus;
     if (bus.address().isEmpty())
-        QSKIP("dbus-daemon is not installed");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not installed");
     DesktopPortalStandIn portal(bus, 2);
     QVERIFY(portal.isRegistered());
     DesktopAppearance appearance(bus.connect(QStringLiteral("app")));

@@ -1,4 +1,5 @@
 #include "platform/FileReveal.h"
+#include "support/RunConditions.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -346,7 +347,7 @@ void TestFileReveal::revealFile_withoutFileManager_opensFolder()
 {
     const QString address = privateBus();
     if (address.isEmpty())
-        QSKIP("dbus-daemon is not available");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     const QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("without file manager"));
     QVERIFY(bus.isConnected());
 
@@ -362,7 +363,7 @@ void TestFileReveal::revealFile_withFileManager_showsFileInIt()
 {
     const QString address = privateBus();
     if (address.isEmpty())
-        QSKIP("dbus-daemon is not available");
+        CORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     QDBusConnection managerBus = QDBusConnection::connectToBus(address, QStringLiteral("file manager"));
     FakeFileManager manager;
     QVERIFY(managerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,

@@ -1,5 +1,6 @@
 #include "../support/TemporaryMounts.h"
 #include "platform/FileSystem.h"
+#include "support/RunConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,7 +241,7 @@ void TestFileSystem::create_onFullDisk_leavesNoFileOfThatName()
     const QString dir = folder(QStringLiteral("full-") + QString::fromUtf8(QTest::currentDataTag()));
     const testing::TemporaryTmpfs disk(dir, 64 * 1024);
     if (!disk.isMounted())
-        QSKIP(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
+        CORVANE_SKIP_WITHOUT(qPrintable(QStringLiteral("Can’t mount a small tmpfs here: ") + disk.error()));
     const QString path = dir + QStringLiteral("/Plan.corvane");
     const QByteArray data(1024 * 1024, 'x');
     try {
@@ -500,7 +501,7 @@ void TestFileSystem::moveNoReplace_acrossFilesystems_copiesThenRemoves()
     const QString to = folder(QStringLiteral("cross-to"));
     testing::TemporaryTmpfs tmpfs(to, 1024 * 1024);
     if (!tmpfs.isMounted())
-        QSKIP(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + tmpfs.error()));
+        CORVANE_SKIP_WITHOUT(qPrintable(QStringLiteral("Can’t mount a tmpfs here: ") + tmpfs.error()));
     writeFile(from + QStringLiteral("/a.corvane"), "across");
     QVERIFY(::chmod(QFile::encodeName(from + QStringLiteral("/a.corvane")).constData(), 0640) == 0);
     writeFile(from + QStringLiteral("/b.corvane"), "b");

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
+#include "support/RunConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,7 +298,7 @@ void TestFolderLock::lockFolder_withoutPrivateRuntimeFolder_isPrivateInCacheUnde
         break;
     case Runtime::ownedByAnotherUser:
         if (!otherUser())
-            QSKIP("only root can make a folder owned by another user");
+            CORVANE_SKIP_WITHOUT("only root can make a folder owned by another user");
         QVERIFY(::mkdir(candidatePath.constData(), 0700) == 0);
         QVERIFY(::chown(candidatePath.constData(), *otherUser(), *otherUser()) == 0);
         qputenv("XDG_RUNTIME_DIR", candidatePath);
@@ -342,7 +343,7 @@ void TestFolderLock::lockFolder_thatOthersCouldReach_isRefusedNamingIt()
     QFETCH(int, mode);
     QFETCH(bool, anotherUsers);
     if (anotherUsers && !otherUser())
-        QSKIP("only root can make a folder owned by another user");
+        CORVANE_SKIP_WITHOUT("only root can make a folder owned by another user");
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));

@@ -1,5 +1,5 @@
-#include "WorkspaceFixture.h"
 #include "platform/FolderBookmark.h"
+#include "support/Sandbox.h"
 
 using namespace corvane;
 using namespace corvane::testing;

@@ -1,4 +1,4 @@
-#include "WorkspaceFixture.h"
+#include "support/Sandbox.h"
 #include "workspace/SyncedFolder.h"
 
 #include <QSaveFile>

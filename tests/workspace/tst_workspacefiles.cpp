@@ -1,4 +1,4 @@
-#include "WorkspaceFixture.h"
+#include "support/Sandbox.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "app/board/BoardCardDelegate.h"
 
 #include "app/board/BoardCardList.h"
-#include "app/common/ShadowBlur.h"
+#include "app/common/CardShadow.h"
 
 #include <QImage>
 #include <QPainter>
@@ -122,30 +122,8 @@ TaskSummaryPainter::Geometry BoardCardDelegate::summaryGeometry(const QModelInde
 
 const QPixmap &BoardCardDelegate::shadow() const
 {
-    if (!m_shadow.isNull())
-        return m_shadow;
-    // A nine-patch: corners of (pad + radius) pixels, a stretchable middle of one.
-    const int corner = shadowPad + int(radius);
-    const int size = 2 * corner + 1;
-    QImage shape(size, size, QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(shadowPad, shadowPad, size - 2 * shadowPad, size - 2 * shadowPad), radius, radius);
-    }
-    std::vector<int> alpha(size_t(size * size));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            alpha[size_t(y * size + x)] = qAlpha(shape.pixel(x, y));
-    blurAlpha(alpha, size, shadowBlur / 2 + 1);
-    QImage blurred(size, size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            blurred.setPixel(x, y, qRgba(0, 0, 0, alpha[size_t(y * size + x)]));
-    m_shadow = QPixmap::fromImage(blurred);
+    if (m_shadow.isNull())
+        m_shadow = cardShadow(radius, shadowPad, shadowBlur / 2 + 1, 1);
     return m_shadow;
 }
 

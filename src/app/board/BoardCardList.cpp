@@ -1,6 +1,5 @@
 #include "app/board/BoardCardList.h"
 
-#include "app/board/BoardCardAccessible.h"
 #include "app/board/BoardCardDelegate.h"
 
 #include <QApplication>
@@ -16,7 +15,7 @@ namespace corvane {
 BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, QWidget *parent)
     : QAbstractScrollArea(parent), m_selection(std::move(selection))
 {
-    installBoardCardAccessibility();
+    installTaskViewAccessibility<BoardCardList>();
 
     setObjectName(QStringLiteral("boardCards"));
     setFrameShape(QFrame::NoFrame);
@@ -33,7 +32,7 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
     connect(&m_measureTimer, &QTimer::timeout, this, &BoardCardList::measureSome);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        dropStaleAccessibleCards();
+        m_accessibleCards.dropUnless([this](TaskID id) { return m_model->rowOf(id) >= 0; });
         relayout();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
@@ -51,7 +50,7 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
         m_measuredUpTo = qMin(m_measuredUpTo, size_t(first));
         m_tops.erase(m_tops.begin() + first + 1, m_tops.begin() + last + 2);
         offsetsFrom(first);
-        dropStaleAccessibleCards();
+        m_accessibleCards.dropUnless([this](TaskID id) { return m_model->rowOf(id) >= 0; });
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
@@ -69,11 +68,7 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
             });
 }
 
-BoardCardList::~BoardCardList()
-{
-    for (QAccessible::Id id : std::as_const(m_accessibleCards))
-        QAccessible::deleteAccessibleInterface(id);
-}
+BoardCardList::~BoardCardList() {}
 
 int BoardCardList::itemHeight(int row) const
 {
@@ -340,16 +335,16 @@ QString BoardCardList::toolTipAt(const QPoint &viewportPosition) const
     // A tooltip shows a long text whole, within reason.
     constexpr int lines = 16;
     constexpr qreal width = 600;
-    switch (summaryGeometry(*id).partAt(viewportPosition)) {
-    case TaskSummaryPainter::Part::title:
+    switch (summaryGeometry(*id).zoneAt(viewportPosition)) {
+    case TaskSummaryPainter::Zone::title:
         return TaskSummaryPainter::shownText(shown.task.title, lines, width);
-    case TaskSummaryPainter::Part::waitingFor:
+    case TaskSummaryPainter::Zone::waitingFor:
         return TaskSummaryPainter::shownText(shown.waitingFor, lines, width);
-    case TaskSummaryPainter::Part::requiredBy:
+    case TaskSummaryPainter::Zone::requiredBy:
         return TaskSummaryPainter::shownText(shown.requiredBy, lines, width);
-    case TaskSummaryPainter::Part::none:
-    case TaskSummaryPainter::Part::checkbox:
-    case TaskSummaryPainter::Part::note:
+    case TaskSummaryPainter::Zone::none:
+    case TaskSummaryPainter::Zone::checkbox:
+    case TaskSummaryPainter::Zone::note:
         break;
     }
     return {};
@@ -381,7 +376,7 @@ std::optional<TaskID> BoardCardList::checkboxAt(const QPoint &viewportPosition) 
     const std::optional<TaskID> id = cardAt(viewportPosition);
     if (!id)
         return std::nullopt;
-    if (summaryGeometry(*id).partAt(viewportPosition) == TaskSummaryPainter::Part::checkbox)
+    if (summaryGeometry(*id).zoneAt(viewportPosition) == TaskSummaryPainter::Zone::checkbox)
         return id;
     return std::nullopt;
 }
@@ -468,28 +463,84 @@ void BoardCardList::contextMenuEvent(QContextMenuEvent *event)
     m_handlers.contextMenu(*id, event->globalPos());
 }
 
-QAccessibleInterface *BoardCardList::accessibleCard(int row)
+// Accessibility
+
+int BoardCardList::accessibleCount() const
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return nullptr;
-    const TaskID task = m_model->card(row).task.id;
-    QAccessible::Id &id = m_accessibleCards[task];
-    if (QAccessibleInterface *existing = id ? QAccessible::accessibleInterface(id) : nullptr)
-        return existing;
-    id = QAccessible::registerAccessibleInterface(newBoardCardAccessible(this, task));
-    return QAccessible::accessibleInterface(id);
+    return m_model->rowCount();
 }
 
-void BoardCardList::dropStaleAccessibleCards()
+QAccessibleInterface *BoardCardList::accessibleChild(int index)
 {
-    for (auto it = m_accessibleCards.begin(); it != m_accessibleCards.end();) {
-        if (m_model->rowOf(it.key()) >= 0) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = m_accessibleCards.erase(it);
-    }
+    if (index < 0 || index >= m_model->rowCount())
+        return nullptr;
+    return accessibleTask(m_model->card(index).task.id);
+}
+
+QAccessibleInterface *BoardCardList::accessibleChildAt(const QPoint &screenPoint)
+{
+    const std::optional<TaskID> id = cardAt(viewport()->mapFromGlobal(screenPoint));
+    return id ? accessibleTask(*id) : nullptr;
+}
+
+QAccessibleInterface *BoardCardList::accessibleTask(TaskID id)
+{
+    if (m_model->rowOf(id) < 0)
+        return nullptr;
+    return m_accessibleCards.get(id, [this, id] { return new TaskItemAccessible(this, this, id); });
+}
+
+int BoardCardList::indexOfTask(TaskID id) const
+{
+    return m_model->rowOf(id);
+}
+
+QString BoardCardList::taskTitle(TaskID id) const
+{
+    const int row = m_model->rowOf(id);
+    return row < 0 ? QString() : m_model->card(row).task.title;
+}
+
+bool BoardCardList::taskDone(TaskID id) const
+{
+    const int row = m_model->rowOf(id);
+    return row >= 0 && m_model->card(row).task.done;
+}
+
+QRect BoardCardList::taskScreenRect(TaskID id) const
+{
+    return globalRect(this, cardRect(id));
+}
+
+QRect BoardCardList::checkboxScreenRect(TaskID id) const
+{
+    return globalRect(this, checkboxRect(id));
+}
+
+void BoardCardList::addTaskState(TaskID id, QAccessible::State &state) const
+{
+    state.selected = isSelected(id);
+}
+
+QStringList BoardCardList::taskActionNames() const
+{
+    return {QAccessibleActionInterface::pressAction(), tr("Edit"), tr("Delete Task")};
+}
+
+void BoardCardList::doTaskAction(TaskID id, const QString &name)
+{
+    if (name == QAccessibleActionInterface::pressAction() && m_handlers.select)
+        m_handlers.select(id);
+    else if (name == tr("Edit") && m_handlers.edit)
+        m_handlers.edit(id);
+    else if (name == tr("Delete Task") && m_handlers.requestDeletion)
+        m_handlers.requestDeletion(id);
+}
+
+void BoardCardList::toggleTask(TaskID id)
+{
+    if (m_handlers.toggle)
+        m_handlers.toggle(id);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/board/BoardCardModel.h"
+#include "app/common/TaskAccessible.h"
 #include "app/common/TaskSummaryPainter.h"
 
 #include <QAbstractScrollArea>
@@ -21,7 +22,7 @@ class BoardCardDelegate;
 // moments, estimated until then), and the cards' offsets are plain sums, so showing or moving
 // into a column of thousands costs what a short one does. It takes no focus itself (the
 // board does) and leaves what clicks, drags and the menu do to its owner.
-class BoardCardList : public QAbstractScrollArea {
+class BoardCardList : public QAbstractScrollArea, public AccessibleTaskView {
     Q_OBJECT
 
 public:
@@ -56,9 +57,22 @@ public:
     void updateCard(TaskID id);
     // The title, or a relation line, under a viewport position; empty elsewhere.
     QString toolTipAt(const QPoint &viewportPosition) const;
-    QAccessibleInterface *accessibleCard(int row);
     // Whether some cards' heights are still estimates, to be measured in idle moments.
     bool isMeasuring() const { return m_measureTimer.isActive(); }
+
+    int accessibleCount() const override;
+    QAccessibleInterface *accessibleChild(int index) override;
+    QAccessibleInterface *accessibleChildAt(const QPoint &screenPoint) override;
+    QAccessibleInterface *accessibleTask(TaskID id) override;
+    int indexOfTask(TaskID id) const override;
+    QString taskTitle(TaskID id) const override;
+    bool taskDone(TaskID id) const override;
+    QRect taskScreenRect(TaskID id) const override;
+    QRect checkboxScreenRect(TaskID id) const override;
+    void addTaskState(TaskID id, QAccessible::State &state) const override;
+    QStringList taskActionNames() const override;
+    void doTaskAction(TaskID id, const QString &name) override;
+    void toggleTask(TaskID id) override;
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -89,7 +103,6 @@ private:
     void offsetsFrom(int row);
     void updateScrollBar();
     std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
-    void dropStaleAccessibleCards();
 
     std::function<std::optional<TaskID>()> m_selection;
     BoardCardModel *m_model;
@@ -109,7 +122,7 @@ private:
     std::optional<TaskID> m_checkboxPress;
     std::optional<TaskID> m_pressed;
     QPoint m_pressPosition;
-    QHash<TaskID, QAccessible::Id> m_accessibleCards;
+    AccessibleCache<TaskID> m_accessibleCards;
 };
 
 } // namespace corvane

@@ -40,9 +40,10 @@ QList<TaskStatus> BoardView::columnStatuses(bool progressEnabled)
     return statuses;
 }
 
-BoardView::BoardView(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+BoardView::BoardView(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                      WindowPresentation &presentation, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("boardView"));
     setAccessibleName(tr("Board"));
@@ -74,23 +75,23 @@ BoardView::BoardView(Workspace &store, WindowState &ui, ActionEnvironment &envir
     connect(&m_hintTimer, &QTimer::timeout, this, &BoardView::hintTimedOut);
 
     m_progressEnabled = m_presentation.current().progressEnabled();
-    m_shownSelection = m_ui.selection();
+    m_shownSelection = m_windowState.selection();
     buildColumns();
     refreshAll();
 
     connect(&m_presentation, &WindowPresentation::changed, this, &BoardView::presentationChanged);
-    connect(&m_ui, &WindowState::changed, this, &BoardView::windowStateChanged);
+    connect(&m_windowState, &WindowState::changed, this, &BoardView::windowStateChanged);
 }
 
 BoardView::~BoardView()
 {
     m_presentation.disconnect(this);
-    m_ui.disconnect(this);
+    m_windowState.disconnect(this);
 }
 
 LumoActions BoardView::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment);
+    return LumoActions(m_workspace, m_windowState, m_environment);
 }
 
 BoardColumn *BoardView::column(TaskStatus status) const
@@ -113,7 +114,7 @@ void BoardView::buildColumns()
             delete existing;
     }
     auto *row = static_cast<QHBoxLayout *>(m_row->layout());
-    const auto selection = [this] { return m_ui.selection(); };
+    const auto selection = [this] { return m_windowState.selection(); };
     QList<BoardColumn *> columns;
     for (TaskStatus status : statuses) {
         BoardColumn *column = nullptr;
@@ -130,11 +131,11 @@ void BoardView::buildColumns()
         BoardCardList::Handlers handlers{
             .select =
                 [this](TaskID id) {
-                    m_ui.setSelection(id);
+                    m_windowState.setSelection(id);
                     setFocus(Qt::MouseFocusReason);
                 },
-            .toggle = [this](TaskID id) { m_store.toggle(id); },
-            .edit = [this](TaskID id) { m_ui.edit(id); },
+            .toggle = [this](TaskID id) { m_workspace.toggle(id); },
+            .edit = [this](TaskID id) { m_windowState.edit(id); },
             .requestDeletion = [this](TaskID id) { actions().requestTaskDeletion(id); },
             .contextMenu = [this](TaskID id, const QPoint &position) { showTaskMenu(id, position); },
             .drag = nullptr,
@@ -147,50 +148,14 @@ void BoardView::buildColumns()
     m_columns = columns;
 }
 
-void BoardView::rebuildIndex()
-{
-    m_index = TaskIndex(m_graph.tasks);
-    const size_t count = size_t(m_graph.tasks.size());
-    m_prerequisites.assign(count, {});
-    m_dependents.assign(count, {});
-    for (const Dependency &link : std::as_const(m_graph.links)) {
-        const qsizetype from = m_index.indexOf(link.from);
-        const qsizetype to = m_index.indexOf(link.to);
-        if (from >= 0 && to >= 0) {
-            m_prerequisites[size_t(to)].push_back(from);
-            m_dependents[size_t(from)].push_back(to);
-        }
-    }
-}
-
-QString BoardView::relationLine(const QString &title, std::vector<qsizetype> positions) const
-{
-    if (positions.empty())
-        return {};
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    QString titles;
-    for (qsizetype position : positions) {
-        const TaskItem &task = m_graph.tasks[position];
-        if (task.done)
-            continue;
-        if (!titles.isEmpty())
-            titles += u", ";
-        titles += task.title;
-    }
-    if (titles.isEmpty())
-        return {};
-    return title + u": " + titles;
-}
-
 BoardCard BoardView::makeCard(qsizetype position) const
 {
     BoardCard card;
     card.task = m_graph.tasks[position];
     card.status = m_presentation.current().status(card.task);
-    if (!card.task.done)
-        card.waitingFor = relationLine(tr("Waiting for"), m_prerequisites[size_t(position)]);
-    card.requiredBy = relationLine(tr("Required by"), m_dependents[size_t(position)]);
+    const TaskRelationLines lines = m_neighbours->lines(position, m_graph.tasks);
+    card.waitingFor = lines.waitingFor;
+    card.requiredBy = lines.requiredBy;
     return card;
 }
 
@@ -198,12 +163,12 @@ void BoardView::refreshAll()
 {
     const TaskPresentation &presentation = m_presentation.current();
     m_graph = presentation.graph();
-    rebuildIndex();
+    m_neighbours = presentation.neighbours();
     QHash<TaskStatus, QList<BoardCard>> cards;
     for (qsizetype i = 0; i < m_graph.tasks.size(); ++i) {
         const TaskItem &task = m_graph.tasks[i];
         // Only the first task with an id counts.
-        if (m_index.indexOf(task.id) != i || !presentation.matches(task.id))
+        if (m_neighbours->index().indexOf(task.id) != i || !presentation.matches(task.id))
             continue;
         BoardCard card = makeCard(i);
         cards[card.status].append(std::move(card));
@@ -218,7 +183,7 @@ void BoardView::refreshAll()
 
 void BoardView::placeCard(TaskID id)
 {
-    const qsizetype position = m_index.indexOf(id);
+    const qsizetype position = m_neighbours->index().indexOf(id);
     if (position < 0)
         return;
     const BoardCard card = makeCard(position);
@@ -239,7 +204,7 @@ void BoardView::placeCard(TaskID id)
     // Cards keep the order of the task list.
     const QList<BoardCard> &shown = target->cardModel()->cards();
     const auto at = std::lower_bound(shown.cbegin(), shown.cend(), position, [this](const BoardCard &c, qsizetype p) {
-        return m_index.indexOf(c.task.id) < p;
+        return m_neighbours->index().indexOf(c.task.id) < p;
     });
     target->cardModel()->insert(int(at - shown.cbegin()), card);
     target->cardsChanged();
@@ -267,17 +232,17 @@ void BoardView::presentationChanged(const PresentationChange &change)
     // Only tasks changed in place, or links: redo the cards whose status or lines may differ.
     m_graph = m_presentation.current().graph();
     if (diff.linksChanged())
-        rebuildIndex();
+        m_neighbours = m_presentation.current().neighbours();
     QSet<TaskID> ids;
     for (TaskID id : diff.changedTasks) {
         ids.insert(id);
         // A title or a done mark shows in the neighbours' lines, a done mark in their status.
-        const qsizetype position = m_index.indexOf(id);
+        const qsizetype position = m_neighbours->index().indexOf(id);
         if (position < 0)
             continue;
-        for (qsizetype neighbour : m_prerequisites[size_t(position)])
+        for (qsizetype neighbour : m_neighbours->prerequisites(position))
             ids.insert(m_graph.tasks[neighbour].id);
-        for (qsizetype neighbour : m_dependents[size_t(position)])
+        for (qsizetype neighbour : m_neighbours->dependents(position))
             ids.insert(m_graph.tasks[neighbour].id);
     }
     for (const QList<Dependency> *links : {&diff.addedLinks, &diff.removedLinks}) {
@@ -296,7 +261,7 @@ void BoardView::windowStateChanged(WindowState::Fields fields)
 {
     if (!(fields & WindowState::Field::selection))
         return;
-    const std::optional<TaskID> previous = std::exchange(m_shownSelection, m_ui.selection());
+    const std::optional<TaskID> previous = std::exchange(m_shownSelection, m_windowState.selection());
     for (const std::optional<TaskID> &id : {previous, m_shownSelection}) {
         if (!id)
             continue;

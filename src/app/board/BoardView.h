@@ -42,8 +42,8 @@ public:
         TaskID taskID = 0;
     };
 
-    BoardView(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-              QWidget *parent = nullptr);
+    BoardView(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+              WindowPresentation &presentation, QWidget *parent = nullptr);
     ~BoardView() override;
 
     void setHintDuration(std::chrono::milliseconds duration) { m_hintTimer.setInterval(duration); }
@@ -87,11 +87,9 @@ private:
     void presentationChanged(const PresentationChange &change);
     void windowStateChanged(WindowState::Fields fields);
     void buildColumns();
-    void rebuildIndex();
     void refreshAll();
     void placeCard(TaskID id);
     struct BoardCard makeCard(qsizetype position) const;
-    QString relationLine(const QString &title, std::vector<qsizetype> positions) const;
     void updateOutlines();
     void updateHint();
     void hintTimedOut();
@@ -100,8 +98,8 @@ private:
     void showTaskMenu(TaskID id, const QPoint &globalPosition);
     BoardCardList *listOf(TaskID id) const;
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
 
@@ -113,9 +111,7 @@ private:
 
     // The graph the cards were built from, and its links by task position.
     Graph m_graph;
-    TaskIndex m_index;
-    std::vector<std::vector<qsizetype>> m_prerequisites;
-    std::vector<std::vector<qsizetype>> m_dependents;
+    std::shared_ptr<const TaskNeighbours> m_neighbours = std::make_shared<const TaskNeighbours>();
     std::optional<TaskID> m_shownSelection;
 
     BoardDragState m_state;

@@ -37,7 +37,7 @@ std::unique_ptr<BoardDragData> BoardView::beginDrag(TaskID id)
     const TaskItem *task = m_presentation.current().graph().task(id);
     if (!task)
         return nullptr;
-    const BoardDrag drag{m_store.currentOrEmpty().id, m_presentation.fileURL(), *task, QUuid::createUuid()};
+    const BoardDrag drag{m_workspace.currentOrEmpty().id, m_presentation.fileURL(), *task, QUuid::createUuid()};
     m_state.drag = drag;
     m_state.hovered.reset();
     m_hint = Hint{QUuid::createUuid(), id};

@@ -3,6 +3,8 @@
 #include "app/board/BoardColumn.h"
 #include "app/board/BoardView.h"
 #include "app/common/Symbols.h"
+#include "app/window/CommandActions.h"
+#include "app/window/TaskMenu.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "workspace/Workspace.h"
@@ -25,39 +27,38 @@ namespace corvane {
 QMenu *BoardView::taskMenu(TaskID id, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("taskMenu"));
-    QAction *edit = menu->addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
-    edit->setObjectName(QStringLiteral("editTaskAction"));
-    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
-    QAction *focus = menu->addAction(title(LumoCommand::focusTask, false));
-    focus->setObjectName(QStringLiteral("focusTaskAction"));
-    connect(focus, &QAction::triggered, this, [this, id] {
-        m_ui.setSelection(id);
-        actions().run(LumoCommand::focusTask);
-    });
-    const TaskPresentation &presentation = m_presentation.current();
-    const TaskItem *task = presentation.graph().task(id);
-    if (m_progressEnabled && task) {
-        for (TaskStatus status : columnStatuses(true)) {
-            if (!presentation.graph().canMove(*task, status))
-                continue;
-            const StatusStyle style = statusStyle(status);
-            QAction *move = menu->addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
-                                            tr("Move to %1").arg(title(status)));
-            move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
-            // The task as listed now; the workspace refuses the move if it changed meanwhile.
-            connect(move, &QAction::triggered, this, [this, listed = *task, status] {
-                const BoardDrag drag{m_store.currentOrEmpty().id, m_presentation.fileURL(), listed,
-                                     QUuid::createUuid()};
-                actions().moveOnBoard(drag, status);
-            });
-        }
-    }
-    menu->addSeparator();
-    QAction *remove =
-        menu->addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
-    remove->setObjectName(QStringLiteral("deleteTaskAction"));
-    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
+    // The window's task commands act on the selection: the menu is the selected task's.
+    if (CommandActions::of(this))
+        m_windowState.setSelection(id);
+    fillTaskMenu(*menu, this,
+                 {.edit = [this, id] { m_windowState.edit(id); },
+                  .focus =
+                      [this, id] {
+                          m_windowState.setSelection(id);
+                          actions().run(LumoCommand::focusTask);
+                      },
+                  .remove = [this, id] { actions().requestTaskDeletion(id); }},
+                 [this, id](QMenu &entries) {
+                     const TaskPresentation &presentation = m_presentation.current();
+                     const TaskItem *task = presentation.graph().task(id);
+                     if (!m_progressEnabled || !task)
+                         return;
+                     for (TaskStatus status : columnStatuses(true)) {
+                         if (!presentation.graph().canMove(*task, status))
+                             continue;
+                         const StatusStyle style = statusStyle(status);
+                         QAction *move =
+                             entries.addAction(Symbols::icon(style.symbol, namedColor(style.color, palette())),
+                                               tr("Move to %1").arg(title(status)));
+                         move->setObjectName(QStringLiteral("moveTo") + text(status).remove(u' '));
+                         // The task as listed now; the workspace refuses the move if it changed meanwhile.
+                         connect(move, &QAction::triggered, this, [this, listed = *task, status] {
+                             const BoardDrag drag{m_workspace.currentOrEmpty().id, m_presentation.fileURL(), listed,
+                                                  QUuid::createUuid()};
+                             actions().moveOnBoard(drag, status);
+                         });
+                     }
+                 });
     return menu;
 }
 

@@ -103,35 +103,35 @@ QColor accentColor(const TaskItem &task, const QPalette &palette)
     return QColor::fromRgbF(float(accent.red), float(accent.green), float(accent.blue));
 }
 
-QRectF TaskSummaryPainter::Geometry::rect(Part part) const
+QRectF TaskSummaryPainter::Geometry::rect(Zone zone) const
 {
-    switch (part) {
-    case Part::none:
+    switch (zone) {
+    case Zone::none:
         break;
-    case Part::checkbox:
+    case Zone::checkbox:
         return checkbox;
-    case Part::title:
+    case Zone::title:
         return title;
-    case Part::note:
+    case Zone::note:
         return note;
-    case Part::waitingFor:
+    case Zone::waitingFor:
         return waitingFor;
-    case Part::requiredBy:
+    case Zone::requiredBy:
         return requiredBy;
     }
     return {};
 }
 
-TaskSummaryPainter::Part TaskSummaryPainter::Geometry::partAt(const QPointF &position) const
+TaskSummaryPainter::Zone TaskSummaryPainter::Geometry::zoneAt(const QPointF &position) const
 {
     if (checkbox.adjusted(-3, -3, 3, 3).contains(position))
-        return Part::checkbox;
-    for (Part part : {Part::title, Part::note, Part::waitingFor, Part::requiredBy}) {
-        const QRectF area = rect(part);
+        return Zone::checkbox;
+    for (Zone zone : {Zone::title, Zone::note, Zone::waitingFor, Zone::requiredBy}) {
+        const QRectF area = rect(zone);
         if (!area.isEmpty() && area.contains(position))
-            return part;
+            return zone;
     }
-    return Part::none;
+    return Zone::none;
 }
 
 TaskSummaryPainter::Geometry TaskSummaryPainter::Geometry::translated(const QPointF &offset) const

@@ -35,7 +35,8 @@ QColor accentColor(const TaskItem &task, const QPalette &palette);
 class TaskSummaryPainter {
 public:
     enum FontRole { titleFont, struckTitleFont, noteFont, captionFont, headingFont, countFont, fontRoles };
-    enum class Part { none, checkbox, title, note, waitingFor, requiredBy };
+    // The regions of a summary a click or a tooltip refers to.
+    enum class Zone { none, checkbox, title, note, waitingFor, requiredBy };
 
     static constexpr qreal checkboxSpacing = 9; // checkbox to text
     static constexpr qreal lineSpacing = 5;     // between title, note and relation lines
@@ -67,11 +68,11 @@ public:
         int waitingLines = 0;
         int requiredLines = 0;
 
-        QRectF rect(Part part) const;
+        QRectF rect(Zone zone) const;
         // The same parts with the summary's top-left corner at `offset`.
         Geometry translated(const QPointF &offset) const;
         // A little slack around the checkbox makes it easier to hit.
-        Part partAt(const QPointF &position) const;
+        Zone zoneAt(const QPointF &position) const;
     };
 
     // Derives the fonts from the view's font; true when they changed and the caches were dropped.

@@ -1,9 +1,9 @@
 #include "app/inspector/TaskInspector.h"
 
 #include "app/common/EmptyState.h"
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "app/inspector/AddMenuButton.h"
-#include "app/inspector/FieldBox.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/SectionCard.h"
 #include "app/inspector/TitleField.h"
@@ -33,6 +33,7 @@ namespace corvane {
 namespace {
 
 constexpr int columnMinimum = 240;
+constexpr qreal fieldRadius = 6;
 constexpr int idealWidth = 280;
 constexpr int notesHeight = 80;
 constexpr int rowSymbolSize = 16;
@@ -53,9 +54,10 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
 
 } // namespace
 
-TaskInspector::TaskInspector(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+TaskInspector::TaskInspector(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                              WindowPresentation &presentation, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("taskInspector"));
     setMinimumWidth(columnMinimum);
@@ -76,7 +78,7 @@ TaskInspector::TaskInspector(Workspace &store, WindowState &ui, ActionEnvironmen
     QObject::connect(&m_focusWait, &QTimer::timeout, this, &TaskInspector::focusTitleIfStillRequested);
 
     QObject::connect(&m_presentation, &WindowPresentation::changed, this, &TaskInspector::presentationChanged);
-    QObject::connect(&m_ui, &WindowState::changed, this,
+    QObject::connect(&m_windowState, &WindowState::changed, this,
                      [this](WindowState::Fields fields) { windowStateChanged(quint32(fields.toInt())); });
     refresh();
 }
@@ -87,10 +89,10 @@ TaskInspector::~TaskInspector()
     // pending is saved to the task it was typed for.
     m_closing = true;
     m_presentation.disconnect(this);
-    m_ui.disconnect(this);
+    m_windowState.disconnect(this);
     saveDraft();
     if (m_titleFocused || m_notesFocused)
-        m_ui.setInspectorFocused(false);
+        m_windowState.setInspectorFocused(false);
 }
 
 QWidget *TaskInspector::buildForm()
@@ -132,7 +134,7 @@ QWidget *TaskInspector::buildForm()
     QObject::connect(m_title, &QLineEdit::textEdited, this,
                      [this](const QString &text) { write(InspectorDraft::Field::title, text); });
     QObject::connect(m_title, &QLineEdit::returnPressed, this, &TaskInspector::finishEditing);
-    task->addWidget(new FieldBox(m_title, QMargins(8, 6, 8, 6), card));
+    task->addWidget(new FieldBox(m_title, QMargins(8, 6, 8, 6), fieldRadius, card));
 
     m_notes = new InspectorNotes(card);
     m_notes->setFixedHeight(notesHeight);
@@ -143,7 +145,7 @@ QWidget *TaskInspector::buildForm()
                      [this](const QString &text) { write(InspectorDraft::Field::note, text); });
     QObject::connect(m_notes, &InspectorNotes::focusChanged, this,
                      [this](bool focused) { focusChanged(InspectorDraft::Field::note, focused); });
-    task->addWidget(new FieldBox(m_notes, QMargins(5, 5, 5, 5), card));
+    task->addWidget(new FieldBox(m_notes, QMargins(5, 5, 5, 5), fieldRadius, card));
 
     m_completed = new QCheckBox(tr("Completed"), card);
     m_completed->setObjectName(QStringLiteral("inspectorCompleted"));
@@ -151,7 +153,7 @@ QWidget *TaskInspector::buildForm()
         const std::optional<TaskID> id = inspectedTask();
         finishEditing();
         if (id)
-            m_store.toggle(*id);
+            m_workspace.toggle(*id);
         syncMarks();
     });
     task->addWidget(m_completed);
@@ -162,7 +164,7 @@ QWidget *TaskInspector::buildForm()
         const std::optional<TaskID> id = inspectedTask();
         finishEditing();
         if (id)
-            m_store.setInProgress(*id, checked);
+            m_workspace.setInProgress(*id, checked);
         syncMarks();
     });
     task->addWidget(m_inProgress);
@@ -242,7 +244,7 @@ void TaskInspector::presentationChanged(const PresentationChange &change)
     // Only this task, the tasks at the other end of its links and its own links matter.
     const GraphDiff &graph = *change.graph;
     const std::optional<TaskID> inspected = inspectedTask();
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
     bool relevant = false;
     auto concerns = [&](TaskID id) {
         return (inspected && id == *inspected) || (selected && id == *selected) || m_partners.contains(id);
@@ -269,7 +271,7 @@ void TaskInspector::windowStateChanged(quint32 raw)
     }
     if (fields & WindowState::Field::progressEnabled)
         syncMarks();
-    if (fields & WindowState::Field::inspector && !m_ui.inspector())
+    if (fields & WindowState::Field::inspector && !m_windowState.inspector())
         finishEditing();
     if (fields & WindowState::Field::titleFocusRequest)
         titleFocusRequested();
@@ -287,10 +289,10 @@ void TaskInspector::refreshWhenShown()
 void TaskInspector::refresh()
 {
     m_stale = false;
-    const Project &project = m_store.currentOrEmpty();
+    const Project &project = m_workspace.currentOrEmpty();
     m_projectID = project.id;
-    m_fileURL = m_store.fileURL();
-    const std::optional<TaskID> selected = m_ui.selection();
+    m_fileURL = m_workspace.fileURL();
+    const std::optional<TaskID> selected = m_windowState.selection();
     const TaskItem *task = selected ? project.graph.task(*selected) : nullptr;
     if (!task) {
         m_task.reset();
@@ -366,7 +368,7 @@ void TaskInspector::syncMarks()
     const bool done = m_task && m_task->done;
     m_completed->setChecked(done);
     m_inProgress->setChecked(m_task && m_task->inProgress.value_or(false) && !done);
-    m_inProgress->setVisible(m_ui.progressEnabled());
+    m_inProgress->setVisible(m_windowState.progressEnabled());
 }
 
 void TaskInspector::rebuildRows(bool incoming)

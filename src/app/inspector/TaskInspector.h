@@ -35,8 +35,8 @@ class TaskInspector : public QWidget {
     Q_OBJECT
 
 public:
-    TaskInspector(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-                  QWidget *parent = nullptr);
+    TaskInspector(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                  WindowPresentation &presentation, QWidget *parent = nullptr);
     ~TaskInspector() override;
 
     // The one link row of a dependency section, as last shown.
@@ -100,8 +100,8 @@ private:
     void connectCandidate(TaskID task, TaskID candidate, bool incoming);
     void requestRemoval(const Dependency &link);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
 

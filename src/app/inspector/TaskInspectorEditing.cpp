@@ -1,7 +1,7 @@
 #include "app/common/EmptyState.h"
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "app/inspector/AddMenuButton.h"
-#include "app/inspector/FieldBox.h"
 #include "app/inspector/InspectorNotes.h"
 #include "app/inspector/SectionCard.h"
 #include "app/inspector/TaskInspector.h"
@@ -48,8 +48,8 @@ QString menuText(const QString &title, const QFontMetrics &metrics)
 
 void TaskInspector::write(InspectorDraft::Field field, const QString &text)
 {
-    const bool stillShown = m_task && !m_fileURL.isEmpty() && m_store.currentOrEmpty().id == m_projectID &&
-                            m_store.fileURL() == m_fileURL && m_ui.selection() == m_task->id;
+    const bool stillShown = m_task && !m_fileURL.isEmpty() && m_workspace.currentOrEmpty().id == m_projectID &&
+                            m_workspace.fileURL() == m_fileURL && m_windowState.selection() == m_task->id;
     if (!stillShown) {
         // The change has no lasting effect: the field shows its value again.
         QTimer::singleShot(0, this, &TaskInspector::syncFields);
@@ -64,7 +64,7 @@ void TaskInspector::saveDraft()
         return;
     const InspectorDraft draft = *m_draft;
     m_draft.reset();
-    m_store.saveInspector(draft);
+    m_workspace.saveInspector(draft);
     // A dropped draft leaves the stored value to be shown.
     if (!m_closing)
         syncFields();
@@ -81,7 +81,7 @@ void TaskInspector::finishEditing()
         m_notes->clearFocus();
     m_titleFocused = false;
     m_notesFocused = false;
-    m_ui.setInspectorFocused(false);
+    m_windowState.setInspectorFocused(false);
 }
 
 void TaskInspector::focusChanged(InspectorDraft::Field field, bool focused)
@@ -91,7 +91,7 @@ void TaskInspector::focusChanged(InspectorDraft::Field field, bool focused)
     (field == InspectorDraft::Field::title ? m_titleFocused : m_notesFocused) = focused;
     if (!focused && m_draft && m_draft->field == field)
         saveDraft();
-    m_ui.setInspectorFocused(m_titleFocused || m_notesFocused);
+    m_windowState.setInspectorFocused(m_titleFocused || m_notesFocused);
 }
 
 void TaskInspector::showEvent(QShowEvent *event)
@@ -117,19 +117,20 @@ void TaskInspector::titleFocusRequested()
     m_focusWait.stop();
     if (!isVisible())
         return;
-    const std::optional<TaskID> request = m_ui.titleFocusRequest();
+    const std::optional<TaskID> request = m_windowState.titleFocusRequest();
     if (request && request == inspectedTask())
         m_focusWait.start();
 }
 
 void TaskInspector::focusTitleIfStillRequested()
 {
-    const std::optional<TaskID> request = m_ui.titleFocusRequest();
-    if (!request || !isVisible() || !m_ui.inspector() || m_ui.selection() != request || request != inspectedTask())
+    const std::optional<TaskID> request = m_windowState.titleFocusRequest();
+    if (!request || !isVisible() || !m_windowState.inspector() || m_windowState.selection() != request ||
+        request != inspectedTask())
         return;
     m_title->setFocus(Qt::OtherFocusReason);
     m_title->selectAll();
-    m_ui.setTitleFocusRequest(std::nullopt);
+    m_windowState.setTitleFocusRequest(std::nullopt);
 }
 
 void TaskInspector::fillMenu(QMenu *menu, bool incoming)
@@ -142,8 +143,8 @@ void TaskInspector::fillMenu(QMenu *menu, bool incoming)
     QAction *create = menu->addAction(tr("New Task…"));
     QObject::connect(create, &QAction::triggered, this, [this, task, incoming] { newLinkedTask(task, incoming); });
 
-    const QList<TaskRelationChoice> candidates =
-        choices(incoming ? TaskRelation::prerequisite : TaskRelation::dependent, task, m_store.currentOrEmpty().graph);
+    const QList<TaskRelationChoice> candidates = choices(
+        incoming ? TaskRelation::prerequisite : TaskRelation::dependent, task, m_workspace.currentOrEmpty().graph);
     if (candidates.isEmpty())
         return;
     menu->addSeparator();
@@ -162,29 +163,29 @@ void TaskInspector::fillMenu(QMenu *menu, bool incoming)
 void TaskInspector::newLinkedTask(TaskID task, bool incoming)
 {
     finishEditing();
-    const QUrl file = m_store.fileURL();
-    if (file.isEmpty() || m_store.error())
+    const QUrl file = m_workspace.fileURL();
+    if (file.isEmpty() || m_workspace.error())
         return;
-    const NewTaskLink link{m_store.currentOrEmpty().id, file, task,
+    const NewTaskLink link{m_workspace.currentOrEmpty().id, file, task,
                            incoming ? TaskRelation::prerequisite : TaskRelation::dependent};
-    m_ui.setEditor(Editor::newTask(std::nullopt, link));
+    m_windowState.setEditor(Editor::newTask(std::nullopt, link));
 }
 
 void TaskInspector::connectCandidate(TaskID task, TaskID candidate, bool incoming)
 {
     finishEditing();
-    if (m_store.error())
+    if (m_workspace.error())
         return;
     if (incoming)
-        m_store.connect(candidate, task);
+        m_workspace.connect(candidate, task);
     else
-        m_store.connect(task, candidate);
+        m_workspace.connect(task, candidate);
 }
 
 void TaskInspector::requestRemoval(const Dependency &link)
 {
     finishEditing();
-    LumoActions(m_store, m_ui, m_environment).requestDependencyRemoval(link);
+    LumoActions(m_workspace, m_windowState, m_environment).requestDependencyRemoval(link);
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/list/TaskListBar.h"
 
+#include "app/common/FieldBox.h"
 #include "app/common/Symbols.h"
 #include "commands/LumoActions.h"
 
@@ -33,55 +34,6 @@ constexpr int boxHeight = 32;
 constexpr qreal boxRadius = 9;
 constexpr int symbolSize = 14;
 
-// The rounded box around the field: text background, an outline that shows the field's focus,
-// and a click anywhere in it focuses the field.
-class QuickAddBox : public QWidget {
-public:
-    explicit QuickAddBox(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("quickAddBox"));
-        setFixedHeight(boxHeight);
-        setCursor(Qt::IBeamCursor);
-    }
-
-    void setField(QWidget *field) { m_field = field; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool focused = m_field && m_field->hasFocus();
-        const qreal width = focused ? 2 : 1;
-        QColor outline;
-        if (focused) {
-            outline = namedColor(NamedColor::accent, palette());
-        } else {
-            outline = namedColor(NamedColor::secondary, palette());
-            outline.setAlphaF(outline.alphaF() * 0.35f);
-        }
-        const QRectF bounds = QRectF(rect());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(bounds, boxRadius, boxRadius);
-        // Stroked inside the edge.
-        const QRectF inner = bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.setPen(QPen(outline, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inner, boxRadius - width / 2, boxRadius - width / 2);
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (m_field)
-            m_field->setFocus(Qt::MouseFocusReason);
-        event->accept();
-    }
-
-private:
-    QWidget *m_field = nullptr;
-};
-
 // A symbol in the secondary colour, redrawn with the current palette.
 class SymbolView : public QWidget {
 public:
@@ -104,14 +56,17 @@ private:
 
 } // namespace
 
-TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(&ui), m_environment(environment)
+TaskListBar::TaskListBar(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                         QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_windowState(&windowState), m_environment(environment)
 {
     setObjectName(QStringLiteral("quickAddBar"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    auto *box = new QuickAddBox(this);
+    auto *box = new FieldBox(boxRadius, this);
+    box->setObjectName(QStringLiteral("quickAddBox"));
+    box->setFixedHeight(boxHeight);
     m_box = box;
     auto *boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(10, 0, 10, 0);
@@ -128,7 +83,7 @@ TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &e
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setBrush(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
-    m_field->setText(ui.quickDraft());
+    m_field->setText(windowState.quickDraft());
     m_field->installEventFilter(this);
     box->setField(m_field);
     boxLayout->addWidget(m_field, 1);
@@ -168,36 +123,36 @@ TaskListBar::TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &e
     refresh(WindowState::Field::quickDraft | WindowState::Field::listOrder);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_updating && m_ui)
-            m_ui->setQuickDraft(text);
+        if (!m_updating && m_windowState)
+            m_windowState->setQuickDraft(text);
     });
     connect(addButton, &QToolButton::clicked, this, &TaskListBar::add);
     connect(m_orderPicker, &QComboBox::activated, this, [this](int index) {
-        if (m_ui && index >= 0 && index < int(allTaskListOrders.size()))
-            m_ui->setListOrder(allTaskListOrders[size_t(index)]);
+        if (m_windowState && index >= 0 && index < int(allTaskListOrders.size()))
+            m_windowState->setListOrder(allTaskListOrders[size_t(index)]);
     });
-    connect(&ui, &WindowState::changed, this, &TaskListBar::refresh);
+    connect(&windowState, &WindowState::changed, this, &TaskListBar::refresh);
 }
 
 TaskListBar::~TaskListBar()
 {
     m_field->removeEventFilter(this);
-    if (m_ui)
-        m_ui->setQuickAddFocused(false);
+    if (m_windowState)
+        m_windowState->setQuickAddFocused(false);
 }
 
 void TaskListBar::refresh(WindowState::Fields fields)
 {
-    if (!m_ui)
+    if (!m_windowState)
         return;
     m_updating = true;
     if (fields & WindowState::Field::quickDraft) {
-        if (m_field->text() != m_ui->quickDraft())
-            m_field->setText(m_ui->quickDraft());
-        m_addButton->setEnabled(!m_ui->quickDraft().trimmed().isEmpty());
+        if (m_field->text() != m_windowState->quickDraft())
+            m_field->setText(m_windowState->quickDraft());
+        m_addButton->setEnabled(!m_windowState->quickDraft().trimmed().isEmpty());
     }
     if (fields & WindowState::Field::listOrder) {
-        const auto found = std::find(allTaskListOrders.cbegin(), allTaskListOrders.cend(), m_ui->listOrder());
+        const auto found = std::find(allTaskListOrders.cbegin(), allTaskListOrders.cend(), m_windowState->listOrder());
         m_orderPicker->setCurrentIndex(int(found - allTaskListOrders.cbegin()));
     }
     m_updating = false;
@@ -220,11 +175,11 @@ void TaskListBar::updateIcons()
 
 void TaskListBar::add()
 {
-    if (!m_ui)
+    if (!m_windowState)
         return;
-    LumoActions actions(m_store, *m_ui, m_environment);
-    if (actions.quickAdd(m_ui->quickDraft()))
-        m_ui->setQuickDraft(QString());
+    LumoActions actions(m_workspace, *m_windowState, m_environment);
+    if (actions.quickAdd(m_windowState->quickDraft()))
+        m_windowState->setQuickDraft(QString());
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -248,15 +203,15 @@ bool TaskListBar::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusIn:
-        if (m_ui)
-            m_ui->setQuickAddFocused(true);
+        if (m_windowState)
+            m_windowState->setQuickAddFocused(true);
         m_box->update();
         break;
     case QEvent::FocusOut: {
         // Focus that leaves with the window or for a pop-up comes back to the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (m_ui && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_ui->setQuickAddFocused(false);
+        if (m_windowState && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_windowState->setQuickAddFocused(false);
         m_box->update();
         break;
     }
@@ -272,7 +227,7 @@ void TaskListBar::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (m_ui && !m_ui->selection())
+    if (m_windowState && !m_windowState->selection())
         m_field->setFocus(Qt::OtherFocusReason);
 }
 

@@ -20,7 +20,8 @@ class TaskListBar : public QWidget {
     Q_OBJECT
 
 public:
-    TaskListBar(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
+    TaskListBar(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                QWidget *parent = nullptr);
     ~TaskListBar() override;
 
     QLineEdit *field() const { return m_field; }
@@ -39,8 +40,8 @@ private:
     void refresh(WindowState::Fields fields);
     void updateIcons();
 
-    Workspace &m_store;
-    QPointer<WindowState> m_ui;
+    Workspace &m_workspace;
+    QPointer<WindowState> m_windowState;
     ActionEnvironment &m_environment;
     QWidget *m_box = nullptr;
     QLineEdit *m_field = nullptr;

@@ -28,27 +28,6 @@ QList<TaskStatus> sectionStatuses(bool progressEnabled)
     return statuses;
 }
 
-// "Title: a, b" over the unfinished tasks at the given positions of the task list, in task-list order.
-QString relationLine(const QString &title, std::vector<qsizetype> &positions, const QList<TaskItem> &tasks)
-{
-    if (positions.empty())
-        return {};
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    QString titles;
-    for (qsizetype position : positions) {
-        const TaskItem &task = tasks[position];
-        if (task.done)
-            continue;
-        if (!titles.isEmpty())
-            titles += u", ";
-        titles += task.title;
-    }
-    if (titles.isEmpty())
-        return {};
-    return title + u": " + titles;
-}
-
 // What identifies a row across refreshes: a task's id, or a heading's status.
 bool sameRow(const TaskListRow &a, const TaskListRow &b)
 {
@@ -80,36 +59,22 @@ void TaskListRowCache::reset(const TaskPresentation &presentation)
     m_graph = presentation.graph();
     m_progressEnabled = presentation.progressEnabled();
     m_ready = true;
-    m_index = TaskIndex(m_graph.tasks);
-    const size_t count = size_t(m_graph.tasks.size());
-    m_rows.assign(count, std::nullopt);
-    // Both directions of every link between existing tasks, by position in the task list.
-    m_prerequisites.assign(count, {});
-    m_dependents.assign(count, {});
-    for (const Dependency &link : std::as_const(m_graph.links)) {
-        const qsizetype from = m_index.indexOf(link.from);
-        const qsizetype to = m_index.indexOf(link.to);
-        if (from >= 0 && to >= 0) {
-            m_prerequisites[size_t(to)].push_back(from);
-            m_dependents[size_t(from)].push_back(to);
-        }
-    }
-    m_waitingTitle = Texts::tr("Waiting for");
-    m_requiredTitle = Texts::tr("Required by");
+    m_neighbours = presentation.neighbours();
+    m_rows.assign(size_t(m_graph.tasks.size()), std::nullopt);
 }
 
 TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, const TaskItem &task)
 {
-    const qsizetype position = m_index.indexOf(task.id);
+    const qsizetype position = m_neighbours->index().indexOf(task.id);
     if (position >= 0 && m_rows[size_t(position)] && m_rows[size_t(position)]->task == task)
         return *m_rows[size_t(position)];
     TaskListRow row;
     row.status = presentation.status(task);
     row.task = task;
     if (position >= 0) {
-        if (!task.done)
-            row.waitingFor = relationLine(m_waitingTitle, m_prerequisites[size_t(position)], m_graph.tasks);
-        row.requiredBy = relationLine(m_requiredTitle, m_dependents[size_t(position)], m_graph.tasks);
+        const TaskRelationLines lines = m_neighbours->lines(position, m_graph.tasks);
+        row.waitingFor = lines.waitingFor;
+        row.requiredBy = lines.requiredBy;
         m_rows[size_t(position)] = row;
     }
     return row;
@@ -132,14 +97,14 @@ std::optional<QSet<TaskID>> TaskListRowCache::follow(const TaskPresentation &pre
     }
     QSet<TaskID> affected;
     for (TaskID id : changed) {
-        const qsizetype position = m_index.indexOf(id);
+        const qsizetype position = m_neighbours->index().indexOf(id);
         if (position < 0 || graph.tasks[position].id != id) {
             reset(presentation);
             return std::nullopt;
         }
         // A task's row shows its neighbours' titles and marks, and its status follows its prerequisites.
         for (const std::vector<qsizetype> *neighbours :
-             {&m_prerequisites[size_t(position)], &m_dependents[size_t(position)]}) {
+             {&m_neighbours->prerequisites(position), &m_neighbours->dependents(position)}) {
             for (qsizetype neighbour : *neighbours) {
                 m_rows[size_t(neighbour)].reset();
                 affected.insert(graph.tasks[neighbour].id);
@@ -167,7 +132,9 @@ bool TaskListRowCache::followAppended(const TaskPresentation &presentation)
         if (graph.tasks.at(i) != m_graph.tasks.at(i))
             return startAfresh();
     }
-    TaskIndex index(graph.tasks);
+    // The presentation's neighbours: built once for this graph, shared with the Board.
+    const std::shared_ptr<const TaskNeighbours> neighbours = presentation.neighbours();
+    const TaskIndex &index = neighbours->index();
     if (index.firstDuplicate() >= 0)
         return startAfresh();
     // A link to a task that didn't exist before would reach a new one.
@@ -175,11 +142,8 @@ bool TaskListRowCache::followAppended(const TaskPresentation &presentation)
         if (index.indexOf(link.from) >= kept || index.indexOf(link.to) >= kept)
             return startAfresh();
     }
-    m_index = std::move(index);
-    const size_t count = size_t(graph.tasks.size());
-    m_rows.resize(count);
-    m_prerequisites.resize(count);
-    m_dependents.resize(count);
+    m_neighbours = neighbours;
+    m_rows.resize(size_t(graph.tasks.size()));
     m_graph = graph;
     return true;
 }

@@ -63,13 +63,9 @@ private:
     bool m_ready = false;
     Graph m_graph;
     bool m_progressEnabled = true;
-    TaskIndex m_index;
+    std::shared_ptr<const TaskNeighbours> m_neighbours = std::make_shared<const TaskNeighbours>();
     // By position in the graph's task list.
-    std::vector<std::vector<qsizetype>> m_prerequisites;
-    std::vector<std::vector<qsizetype>> m_dependents;
     std::vector<std::optional<TaskListRow>> m_rows;
-    QString m_waitingTitle;
-    QString m_requiredTitle;
 };
 
 // The list's rows as an item model. Drags carry the dragged row offsets and are only accepted

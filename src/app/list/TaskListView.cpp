@@ -33,99 +33,16 @@ QString deleteActionName()
     return Texts::tr("Delete Task");
 }
 
-QRect globalRect(const TaskListView *view, const QRect &viewportRect)
-{
-    if (viewportRect.isEmpty())
-        return {};
-    return QRect(view->viewport()->mapToGlobal(viewportRect.topLeft()), viewportRect.size());
-}
-
-// The completion checkbox of a row.
-class TaskCheckboxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// A heading of the List: "<status>, <count>".
+class TaskHeadingAccessible : public QAccessibleInterface {
 public:
-    TaskCheckboxAccessible(TaskListView *view, TaskID id) : m_view(view), m_id(id) {}
-
-    bool isValid() const override { return row() >= 0; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        const int r = row();
-        return r >= 0 ? m_view->accessibleRow(r) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text type) const override
-    {
-        const int r = row();
-        if (type != QAccessible::Name || r < 0)
-            return {};
-        return Texts::tr("Completed — %1").arg(m_view->taskModel()->row(r).task.title);
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        const int r = row();
-        if (r < 0)
-            return {};
-        const QModelIndex index = m_view->model()->index(r, 0);
-        return globalRect(m_view, m_view->rowDelegate()->partRect(index, TaskRowDelegate::Part::checkbox));
-    }
-    QAccessible::Role role() const override { return QAccessible::CheckBox; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        const int r = row();
-        if (r < 0) {
-            state.invalid = true;
-            return state;
-        }
-        state.checkable = true;
-        state.checked = m_view->taskModel()->row(r).task.done;
-        return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {toggleAction()}; }
-    void doAction(const QString &name) override
-    {
-        if ((name == toggleAction() || name == pressAction()) && isValid() && m_view->handlers().toggle)
-            m_view->handlers().toggle(m_id);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    int row() const { return m_view && m_view->taskModel() ? m_view->taskModel()->rowOf(m_id) : -1; }
-
-    QPointer<TaskListView> m_view;
-    TaskID m_id;
-};
-
-// One row: a task, labelled with its title, with the Edit and Delete Task actions; or a heading.
-class TaskRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    TaskRowAccessible(TaskListView *view, const TaskListRow &row)
-        : m_view(view), m_heading(row.heading), m_id(row.task.id), m_status(row.status)
-    {
-    }
-    ~TaskRowAccessible() override
-    {
-        if (m_checkbox)
-            QAccessible::deleteAccessibleInterface(m_checkbox);
-    }
+    TaskHeadingAccessible(TaskListView *view, TaskStatus status) : m_view(view), m_status(status) {}
 
     int row() const
     {
         const TaskListModel *model = m_view ? m_view->taskModel() : nullptr;
         if (!model)
             return -1;
-        if (!m_heading)
-            return model->rowOf(m_id);
         for (int i = 0; i < model->rowCount(); ++i) {
             if (model->row(i).heading && model->row(i).status == m_status)
                 return i;
@@ -140,33 +57,17 @@ public:
     {
         return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
     }
-    int childCount() const override { return !m_heading && isValid() ? 1 : 0; }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index != 0 || m_heading || !isValid())
-            return nullptr;
-        if (!m_checkbox)
-            m_checkbox = QAccessible::registerAccessibleInterface(new TaskCheckboxAccessible(m_view, m_id));
-        return QAccessible::accessibleInterface(m_checkbox);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return m_checkbox && child == QAccessible::accessibleInterface(m_checkbox) ? 0 : -1;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        QAccessibleInterface *checkbox = child(0);
-        return checkbox && checkbox->rect().contains(x, y) ? checkbox : nullptr;
-    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text type) const override
     {
         const int r = row();
         if (type != QAccessible::Name || r < 0)
             return {};
         const TaskListRow &shown = m_view->taskModel()->row(r);
-        if (shown.heading)
-            return Texts::tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
-        return shown.task.title;
+        return Texts::tr("%1, %2").arg(title(shown.status), QLocale().toString(qint64(shown.count)));
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
@@ -174,96 +75,24 @@ public:
         const int r = row();
         return r < 0 ? QRect() : globalRect(m_view, m_view->visualRect(m_view->model()->index(r, 0)));
     }
-    QAccessible::Role role() const override { return m_heading ? QAccessible::Heading : QAccessible::ListItem; }
+    QAccessible::Role role() const override { return QAccessible::Heading; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        const int r = row();
-        if (r < 0) {
-            state.invalid = true;
-            return state;
-        }
-        if (m_heading)
-            return state;
-        const QModelIndex index = m_view->model()->index(r, 0);
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(index);
-        state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
+        state.invalid = !isValid();
         return state;
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (m_heading)
-            return {};
-        return {editActionName(), deleteActionName()};
-    }
-    void doAction(const QString &name) override
-    {
-        if (m_heading || !isValid())
-            return;
-        const TaskListView::Handlers &handlers = m_view->handlers();
-        if (name == editActionName() && handlers.edit)
-            handlers.edit(m_id);
-        else if (name == deleteActionName() && handlers.requestDeletion)
-            handlers.requestDeletion(m_id);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<TaskListView> m_view;
-    bool m_heading;
-    TaskID m_id;
     TaskStatus m_status;
-    mutable QAccessible::Id m_checkbox = 0;
 };
-
-// The list itself: its children are the rows, not the scroll bars.
-class TaskListAccessible : public QAccessibleWidget {
-public:
-    explicit TaskListAccessible(TaskListView *view) : QAccessibleWidget(view, QAccessible::List) {}
-
-    TaskListView *view() const { return static_cast<TaskListView *>(widget()); }
-    int childCount() const override { return view()->taskModel() ? view()->taskModel()->rowCount() : 0; }
-    QAccessibleInterface *child(int index) const override { return view()->accessibleRow(index); }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const auto *row = dynamic_cast<const TaskRowAccessible *>(child);
-        return row ? row->row() : -1;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? child(index.row()) : nullptr;
-    }
-    QAccessibleInterface *focusChild() const override
-    {
-        const QModelIndex current = view()->currentIndex();
-        return current.isValid() ? child(current.row()) : nullptr;
-    }
-};
-
-QAccessibleInterface *taskListAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView(TaskListView::staticMetaObject.className()) && object && object->isWidgetType())
-        return new TaskListAccessible(static_cast<TaskListView *>(object));
-    return nullptr;
-}
 
 } // namespace
 
 TaskListView::TaskListView(QWidget *parent) : QListView(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(taskListAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
+    installTaskViewAccessibility<TaskListView>();
 
     setObjectName(QStringLiteral("taskList"));
     setFrameShape(QFrame::NoFrame);
@@ -284,13 +113,7 @@ TaskListView::TaskListView(QWidget *parent) : QListView(parent)
     verticalScrollBar()->setSingleStep(16);
 }
 
-TaskListView::~TaskListView()
-{
-    for (QAccessible::Id id : std::as_const(m_accessibleTasks))
-        QAccessible::deleteAccessibleInterface(id);
-    for (QAccessible::Id id : std::as_const(m_accessibleHeadings))
-        QAccessible::deleteAccessibleInterface(id);
-}
+TaskListView::~TaskListView() {}
 
 void TaskListView::setTaskModel(TaskListModel *model)
 {
@@ -328,7 +151,7 @@ std::optional<TaskID> TaskListView::checkboxAt(const QPoint &viewportPosition) c
 {
     const QModelIndex index = indexAt(viewportPosition);
     const std::optional<TaskID> id = taskAt(index);
-    if (id && m_delegate->partAt(index, viewportPosition) == TaskRowDelegate::Part::checkbox)
+    if (id && m_delegate->zoneAt(index, viewportPosition) == TaskRowDelegate::Zone::checkbox)
         return id;
     return std::nullopt;
 }
@@ -579,31 +402,112 @@ void TaskListView::doItemsLayout()
     QListView::doItemsLayout();
 }
 
-QAccessibleInterface *TaskListView::accessibleRow(int row)
-{
-    if (!m_model || row < 0 || row >= m_model->rowCount())
-        return nullptr;
-    const TaskListRow &shown = m_model->row(row);
-    QAccessible::Id &id = shown.heading ? m_accessibleHeadings[int(shown.status)] : m_accessibleTasks[shown.task.id];
-    if (QAccessibleInterface *existing = id ? QAccessible::accessibleInterface(id) : nullptr)
-        return existing;
-    id = QAccessible::registerAccessibleInterface(new TaskRowAccessible(this, shown));
-    return QAccessible::accessibleInterface(id);
-}
-
 void TaskListView::dropStaleAccessibleRows()
 {
-    for (auto it = m_accessibleTasks.begin(); it != m_accessibleTasks.end();) {
-        if (m_model && m_model->rowOf(it.key()) >= 0) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = m_accessibleTasks.erase(it);
-    }
-    for (QAccessible::Id id : std::as_const(m_accessibleHeadings))
-        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleTasks.dropUnless([this](TaskID id) { return m_model && m_model->rowOf(id) >= 0; });
     m_accessibleHeadings.clear();
+}
+
+// Accessibility
+
+int TaskListView::accessibleCount() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+QAccessibleInterface *TaskListView::accessibleChild(int index)
+{
+    if (!m_model || index < 0 || index >= m_model->rowCount())
+        return nullptr;
+    const TaskListRow &shown = m_model->row(index);
+    if (!shown.heading)
+        return accessibleTask(shown.task.id);
+    const TaskStatus status = shown.status;
+    return m_accessibleHeadings.get(int(status), [this, status] { return new TaskHeadingAccessible(this, status); });
+}
+
+int TaskListView::accessibleIndexOf(const QAccessibleInterface *child) const
+{
+    if (const auto *heading = dynamic_cast<const TaskHeadingAccessible *>(child))
+        return heading->row();
+    return AccessibleTaskView::accessibleIndexOf(child);
+}
+
+QAccessibleInterface *TaskListView::accessibleChildAt(const QPoint &screenPoint)
+{
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(screenPoint));
+    return index.isValid() ? accessibleChild(index.row()) : nullptr;
+}
+
+QAccessibleInterface *TaskListView::accessibleFocus()
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? accessibleChild(current.row()) : nullptr;
+}
+
+QAccessibleInterface *TaskListView::accessibleTask(TaskID id)
+{
+    if (indexOfTask(id) < 0)
+        return nullptr;
+    return m_accessibleTasks.get(id, [this, id] { return new TaskItemAccessible(this, this, id); });
+}
+
+int TaskListView::indexOfTask(TaskID id) const
+{
+    return m_model ? m_model->rowOf(id) : -1;
+}
+
+QString TaskListView::taskTitle(TaskID id) const
+{
+    const int row = indexOfTask(id);
+    return row < 0 ? QString() : m_model->row(row).task.title;
+}
+
+bool TaskListView::taskDone(TaskID id) const
+{
+    const int row = indexOfTask(id);
+    return row >= 0 && m_model->row(row).task.done;
+}
+
+QRect TaskListView::taskScreenRect(TaskID id) const
+{
+    const int row = indexOfTask(id);
+    return row < 0 ? QRect() : globalRect(this, visualRect(model()->index(row, 0)));
+}
+
+QRect TaskListView::checkboxScreenRect(TaskID id) const
+{
+    const int row = indexOfTask(id);
+    if (row < 0)
+        return {};
+    return globalRect(this, m_delegate->zoneRect(model()->index(row, 0), TaskRowDelegate::Zone::checkbox));
+}
+
+void TaskListView::addTaskState(TaskID id, QAccessible::State &state) const
+{
+    const QModelIndex index = model()->index(indexOfTask(id), 0);
+    state.focusable = true;
+    state.selected = selectionModel() && selectionModel()->isSelected(index);
+    state.focused = hasFocus() && currentIndex() == index;
+}
+
+QStringList TaskListView::taskActionNames() const
+{
+    return {editActionName(), deleteActionName()};
+}
+
+void TaskListView::doTaskAction(TaskID id, const QString &name)
+{
+    if (name == editActionName() && m_handlers.edit)
+        m_handlers.edit(id);
+    else if (name == deleteActionName() && m_handlers.requestDeletion)
+        m_handlers.requestDeletion(id);
+}
+
+void TaskListView::toggleTask(TaskID id)
+{
+    if (m_handlers.toggle)
+        m_handlers.toggle(id);
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/TaskAccessible.h"
 #include "model/Graph.h"
 
 #include <QAccessible>
@@ -16,7 +17,7 @@ class TaskRowDelegate;
 // The list widget of the List: rows drawn by TaskRowDelegate, headings that can't be selected,
 // the completion checkbox, double-click and Return to edit, the context menu and drag reordering.
 // What these do is decided by the handlers its owner sets.
-class TaskListView : public QListView {
+class TaskListView : public QListView, public AccessibleTaskView {
     Q_OBJECT
 
 public:
@@ -45,8 +46,22 @@ public:
     // Row drops: computes the insertion index for a position in the viewport.
     int dropDestination(const QPoint &viewportPosition) const;
 
-    // The accessibility objects of the rows (created on demand, kept per task or heading).
-    QAccessibleInterface *accessibleRow(int row);
+    // Accessibility: the rows, tasks with their checkbox and the headings.
+    int accessibleCount() const override;
+    QAccessibleInterface *accessibleChild(int index) override;
+    int accessibleIndexOf(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *accessibleChildAt(const QPoint &screenPoint) override;
+    QAccessibleInterface *accessibleFocus() override;
+    QAccessibleInterface *accessibleTask(TaskID id) override;
+    int indexOfTask(TaskID id) const override;
+    QString taskTitle(TaskID id) const override;
+    bool taskDone(TaskID id) const override;
+    QRect taskScreenRect(TaskID id) const override;
+    QRect checkboxScreenRect(TaskID id) const override;
+    void addTaskState(TaskID id, QAccessible::State &state) const override;
+    QStringList taskActionNames() const override;
+    void doTaskAction(TaskID id, const QString &name) override;
+    void toggleTask(TaskID id) override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -80,8 +95,8 @@ private:
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
     quint64 m_layouts = 0;
-    QHash<TaskID, QAccessible::Id> m_accessibleTasks;
-    QHash<int, QAccessible::Id> m_accessibleHeadings;
+    AccessibleCache<TaskID> m_accessibleTasks;
+    AccessibleCache<int> m_accessibleHeadings;
 };
 
 } // namespace corvane

@@ -296,32 +296,32 @@ void TaskRowDelegate::paintHeading(QPainter *painter, const QStyleOptionViewItem
                      QPointF(g.label.right() - summary.advance(TaskSummaryPainter::countFont, count), g.label.top()));
 }
 
-QRect TaskRowDelegate::partRect(const QModelIndex &index, Part part) const
+QRect TaskRowDelegate::zoneRect(const QModelIndex &index, Zone zone) const
 {
     const Geometry g = geometry(index);
     QRectF rect;
-    switch (part) {
-    case Part::none:
+    switch (zone) {
+    case Zone::none:
         break;
-    case Part::handle:
+    case Zone::handle:
         rect = g.handle;
         break;
-    case Part::checkbox:
+    case Zone::checkbox:
         rect = g.summary.checkbox;
         break;
-    case Part::title:
+    case Zone::title:
         rect = g.summary.title;
         break;
-    case Part::note:
+    case Zone::note:
         rect = g.summary.note;
         break;
-    case Part::waitingFor:
+    case Zone::waitingFor:
         rect = g.summary.waitingFor;
         break;
-    case Part::requiredBy:
+    case Zone::requiredBy:
         rect = g.summary.requiredBy;
         break;
-    case Part::label:
+    case Zone::label:
         rect = g.label;
         break;
     }
@@ -330,54 +330,54 @@ QRect TaskRowDelegate::partRect(const QModelIndex &index, Part part) const
     return rect.translated(m_view->visualRect(index).topLeft()).toAlignedRect();
 }
 
-TaskRowDelegate::Part TaskRowDelegate::partAt(const QModelIndex &index, const QPoint &viewportPosition) const
+TaskRowDelegate::Zone TaskRowDelegate::zoneAt(const QModelIndex &index, const QPoint &viewportPosition) const
 {
     const TaskListRow *row = rowAt(index);
     if (!row || row->heading)
-        return Part::none;
+        return Zone::none;
     const Geometry g = geometry(index);
     const QPointF local = QPointF(viewportPosition - m_view->visualRect(index).topLeft());
-    switch (g.summary.partAt(local)) {
-    case TaskSummaryPainter::Part::checkbox:
-        return Part::checkbox;
-    case TaskSummaryPainter::Part::title:
-        return Part::title;
-    case TaskSummaryPainter::Part::note:
-        return Part::note;
-    case TaskSummaryPainter::Part::waitingFor:
-        return Part::waitingFor;
-    case TaskSummaryPainter::Part::requiredBy:
-        return Part::requiredBy;
-    case TaskSummaryPainter::Part::none:
+    switch (g.summary.zoneAt(local)) {
+    case TaskSummaryPainter::Zone::checkbox:
+        return Zone::checkbox;
+    case TaskSummaryPainter::Zone::title:
+        return Zone::title;
+    case TaskSummaryPainter::Zone::note:
+        return Zone::note;
+    case TaskSummaryPainter::Zone::waitingFor:
+        return Zone::waitingFor;
+    case TaskSummaryPainter::Zone::requiredBy:
+        return Zone::requiredBy;
+    case TaskSummaryPainter::Zone::none:
         break;
     }
     if (!g.handle.isEmpty() && g.handle.contains(local))
-        return Part::handle;
+        return Zone::handle;
     if (!g.label.isEmpty() && g.label.contains(local))
-        return Part::label;
-    return Part::none;
+        return Zone::label;
+    return Zone::none;
 }
 
-QString TaskRowDelegate::toolTip(const QModelIndex &index, Part part) const
+QString TaskRowDelegate::toolTip(const QModelIndex &index, Zone zone) const
 {
     const TaskListRow *row = rowAt(index);
     if (!row || row->heading)
         return {};
-    switch (part) {
-    case Part::handle:
+    switch (zone) {
+    case Zone::handle:
         return tr("Drag to reorder or use %1 and %2")
             .arg(shortcutText(LumoCommand::moveUp), shortcutText(LumoCommand::moveDown));
     // A tooltip shows a long text whole, within reason.
-    case Part::title:
+    case Zone::title:
         return TaskSummaryPainter::shownText(row->task.title, toolTipLines, toolTipWidth);
-    case Part::waitingFor:
+    case Zone::waitingFor:
         return TaskSummaryPainter::shownText(row->waitingFor, toolTipLines, toolTipWidth);
-    case Part::requiredBy:
+    case Zone::requiredBy:
         return TaskSummaryPainter::shownText(row->requiredBy, toolTipLines, toolTipWidth);
-    case Part::none:
-    case Part::checkbox:
-    case Part::note:
-    case Part::label:
+    case Zone::none:
+    case Zone::checkbox:
+    case Zone::note:
+    case Zone::label:
         break;
     }
     return {};
@@ -388,14 +388,14 @@ bool TaskRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
 {
     if (!event || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const Part part = partAt(index, event->pos());
-    const QString text = toolTip(index, part);
+    const Zone zone = zoneAt(index, event->pos());
+    const QString text = toolTip(index, zone);
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(event->globalPos(), text, view->viewport(), partRect(index, part));
+    QToolTip::showText(event->globalPos(), text, view->viewport(), zoneRect(index, zone));
     return true;
 }
 

@@ -22,7 +22,8 @@ class TaskRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    enum class Part { none, handle, checkbox, title, note, waitingFor, requiredBy, label };
+    // The regions of a row a click or a tooltip refers to.
+    enum class Zone { none, handle, checkbox, title, note, waitingFor, requiredBy, label };
 
     // Space between a row's content and the list's edges; the selection and the linked-task
     // highlight extend half of it beyond the row.
@@ -39,10 +40,10 @@ public:
                    const QModelIndex &index) override;
 
     // Where a part of the row is drawn, in viewport coordinates; empty when the row has none.
-    QRect partRect(const QModelIndex &index, Part part) const;
-    Part partAt(const QModelIndex &index, const QPoint &viewportPosition) const;
+    QRect zoneRect(const QModelIndex &index, Zone zone) const;
+    Zone zoneAt(const QModelIndex &index, const QPoint &viewportPosition) const;
     // The tooltip of a part of the row, or empty.
-    QString toolTip(const QModelIndex &index, Part part) const;
+    QString toolTip(const QModelIndex &index, Zone zone) const;
 
     // Draws one row into a pixmap (the picture a drag carries).
     QPixmap rowPixmap(const QModelIndex &index, qreal devicePixelRatio) const;

@@ -7,6 +7,7 @@
 #include "app/list/TaskListView.h"
 #include "app/list/TaskRowDelegate.h"
 #include "app/window/CommandActions.h"
+#include "app/window/TaskMenu.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 
@@ -45,37 +46,37 @@ protected:
 
 } // namespace
 
-TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+TaskViews::TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                      WindowPresentation &presentation, QWidget *parent)
-    : TaskViews(store, ui, environment, &presentation, parent)
+    : TaskViews(workspace, windowState, environment, &presentation, parent)
 {
 }
 
-TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
-    : TaskViews(store, ui, environment, nullptr, parent)
+TaskViews::TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment, QWidget *parent)
+    : TaskViews(workspace, windowState, environment, nullptr, parent)
 {
 }
 
-TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation *shared,
-                     QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment),
-      m_ownPresentation(shared ? nullptr : std::make_unique<WindowPresentation>(store, ui)),
-      m_presentation(shared ? *shared : *m_ownPresentation), m_projectID(store.currentOrEmpty().id),
-      m_fileURL(store.fileURL())
+TaskViews::TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                     WindowPresentation *shared, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_ownPresentation(shared ? nullptr : std::make_unique<WindowPresentation>(workspace, windowState)),
+      m_presentation(shared ? *shared : *m_ownPresentation), m_projectID(workspace.currentOrEmpty().id),
+      m_fileURL(workspace.fileURL())
 {
     setObjectName(QStringLiteral("taskViews"));
 
-    m_bar = new TaskListBar(store, ui, environment, this);
+    m_bar = new TaskListBar(workspace, windowState, environment, this);
 
     m_list = new TaskListView(this);
     m_model = new TaskListModel(this);
     m_model->setDropHandler(
         [this](const QList<qsizetype> &offsets, qsizetype destination) { return dropRows(offsets, destination); });
     m_list->setTaskModel(m_model);
-    m_list->rowDelegate()->setLinkedHighlight(ui.linkedHighlight());
+    m_list->rowDelegate()->setLinkedHighlight(windowState.linkedHighlight());
     m_list->setHandlers({
-        .toggle = [this](TaskID id) { m_store.toggle(id); },
-        .edit = [this](TaskID id) { m_ui.edit(id); },
+        .toggle = [this](TaskID id) { m_workspace.toggle(id); },
+        .edit = [this](TaskID id) { m_windowState.edit(id); },
         .requestDeletion = [this](TaskID id) { actions().requestTaskDeletion(id); },
         .returnKey =
             [this] {
@@ -89,7 +90,7 @@ TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &envir
             [this](TaskID id) {
                 if (!actions().canUseTaskKeyboard())
                     return false;
-                m_store.toggle(id);
+                m_workspace.toggle(id);
                 return true;
             },
         .contextMenu = [this](TaskID id, const QPoint &position) { showTaskMenu(id, position); },
@@ -121,14 +122,14 @@ TaskViews::TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &envir
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TaskViews::listSelectionChanged);
     connect(&m_presentation, &WindowPresentation::changed, this, &TaskViews::presentationChanged);
-    connect(&ui, &WindowState::changed, this, &TaskViews::windowStateChanged);
+    connect(&windowState, &WindowState::changed, this, &TaskViews::windowStateChanged);
 }
 
 TaskViews::~TaskViews()
 {
     // The children go after this body; what they signal on the way out must not reach it.
     m_presentation.disconnect(this);
-    m_ui.disconnect(this);
+    m_windowState.disconnect(this);
     m_list->selectionModel()->disconnect(this);
 }
 
@@ -139,13 +140,13 @@ QAbstractItemView *TaskViews::listView() const
 
 LumoActions TaskViews::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment, &m_presentation);
+    return LumoActions(m_workspace, m_windowState, m_environment, &m_presentation);
 }
 
 void TaskViews::presentationChanged(const PresentationChange &change)
 {
     // A view built for another project or file is about to be replaced.
-    if (change.documentChanged && m_store.currentOrEmpty().id != m_projectID)
+    if (change.documentChanged && m_workspace.currentOrEmpty().id != m_projectID)
         return;
     if (!updateChangedRows(change) && !appendAddedRows(change))
         refreshRows();
@@ -158,7 +159,7 @@ void TaskViews::windowStateChanged(WindowState::Fields fields)
     else if (fields & WindowState::Field::selection)
         showSelection();
     if (fields & WindowState::Field::linkedHighlight) {
-        m_list->rowDelegate()->setLinkedHighlight(m_ui.linkedHighlight());
+        m_list->rowDelegate()->setLinkedHighlight(m_windowState.linkedHighlight());
         m_list->viewport()->update();
     }
 }
@@ -170,7 +171,7 @@ bool TaskViews::appendAddedRows(const PresentationChange &change)
         !change.graph->changedTasks.isEmpty() || change.graph->linksChanged() || change.graph->taskOrderChanged ||
         change.needsFullUpdate() || change.filterChanged)
         return false;
-    const TaskListOrder order = m_ui.listOrder();
+    const TaskListOrder order = m_windowState.listOrder();
     if (order != TaskListOrder::manual || m_model->order() != order || !m_filled)
         return false;
     const TaskPresentation &presentation = m_presentation.current();
@@ -208,7 +209,7 @@ bool TaskViews::updateChangedRows(const PresentationChange &change)
     if (!change.graph || change.graph->tasksAddedOrRemoved() || change.graph->linksChanged() ||
         change.graph->taskOrderChanged || change.needsFullUpdate() || change.filterChanged)
         return false;
-    const TaskListOrder order = m_ui.listOrder();
+    const TaskListOrder order = m_windowState.listOrder();
     if (order != TaskListOrder::manual || m_model->order() != order)
         return false;
     const TaskPresentation &presentation = m_presentation.current();
@@ -244,7 +245,7 @@ void TaskViews::refreshRows()
     m_filled = true;
     const Project &project = m_presentation.project();
     const TaskPresentation &presentation = m_presentation.current();
-    const TaskListOrder order = m_ui.listOrder();
+    const TaskListOrder order = m_windowState.listOrder();
     m_tasks = m_presentation.visibleTasks(Mode::list);
 
     QList<TaskID> ids;
@@ -271,7 +272,7 @@ void TaskViews::refreshRows()
 
 void TaskViews::showSelection()
 {
-    const std::optional<TaskID> selected = m_ui.selection();
+    const std::optional<TaskID> selected = m_windowState.selection();
     const int row = selected ? m_model->rowOf(*selected) : -1;
     QItemSelectionModel *selection = m_list->selectionModel();
     m_showingSelection = true;
@@ -299,17 +300,17 @@ void TaskViews::listSelectionChanged()
     for (const QModelIndex &index : selected) {
         const TaskListRow &row = m_model->row(index.row());
         if (!row.heading) {
-            m_ui.setSelection(row.task.id);
+            m_windowState.setSelection(row.task.id);
             return;
         }
     }
     // Nothing selected in the list. With the inspector open, a task the list doesn't show
     // (hidden by the filter, or chosen elsewhere) stays selected.
-    const std::optional<TaskID> current = m_ui.selection();
+    const std::optional<TaskID> current = m_windowState.selection();
     if (!current)
         return;
-    if (!m_ui.inspector() || m_model->rowOf(*current) >= 0)
-        m_ui.setSelection(std::nullopt);
+    if (!m_windowState.inspector() || m_model->rowOf(*current) >= 0)
+        m_windowState.setSelection(std::nullopt);
 }
 
 void TaskViews::scheduleScroll()
@@ -335,7 +336,8 @@ void TaskViews::scrollToTarget()
         return;
     }
     m_scrollPending = false;
-    const std::optional<TaskID> target = m_ui.linkedHighlight() ? m_ui.linkedHighlight() : m_ui.selection();
+    const std::optional<TaskID> target =
+        m_windowState.linkedHighlight() ? m_windowState.linkedHighlight() : m_windowState.selection();
     if (target)
         m_list->scrollToTask(*target);
 }
@@ -360,7 +362,7 @@ void TaskViews::showEvent(QShowEvent *event)
 bool TaskViews::dropRows(const QList<qsizetype> &offsets, qsizetype destination)
 {
     // Only while this view still shows the workspace's current project and file.
-    if (m_store.currentOrEmpty().id != m_projectID || m_store.fileURL() != m_fileURL)
+    if (m_workspace.currentOrEmpty().id != m_projectID || m_workspace.fileURL() != m_fileURL)
         return false;
     if (m_model->order() != TaskListOrder::manual)
         return false;
@@ -370,41 +372,14 @@ bool TaskViews::dropRows(const QList<qsizetype> &offsets, qsizetype destination)
 
 void TaskViews::showTaskMenu(TaskID id, const QPoint &globalPosition)
 {
+    // The menu belongs to the list's selection: it is the clicked task's.
+    m_list->setFocus(Qt::MouseFocusReason);
+    m_windowState.setSelection(id);
     QMenu menu;
-    menu.setObjectName(QStringLiteral("taskMenu"));
-    if (CommandActions *commands = CommandActions::of(this)) {
-        // The menu belongs to the list's selection: it is the clicked task's, and its entries are
-        // the window's task commands.
-        m_list->setFocus(Qt::MouseFocusReason);
-        m_ui.setSelection(id);
-        QAction *edit = commands->entry(LumoCommand::editTask, tr("Edit…"), &menu);
-        edit->setObjectName(QStringLiteral("editTaskAction"));
-        edit->setIcon(Symbols::icon(u"pencil", palette()));
-        menu.addAction(edit);
-        QAction *focus = commands->entry(LumoCommand::focusTask, title(LumoCommand::focusTask, false), &menu);
-        focus->setObjectName(QStringLiteral("focusTaskAction"));
-        menu.addAction(focus);
-        menu.addSeparator();
-        QAction *remove = commands->entry(LumoCommand::deleteTask, tr("Delete Task…"), &menu);
-        remove->setObjectName(QStringLiteral("deleteTaskAction"));
-        menu.addAction(remove);
-        menu.exec(globalPosition);
-        return;
-    }
-    QAction *edit = menu.addAction(Symbols::icon(u"pencil", palette()), tr("Edit…"));
-    edit->setObjectName(QStringLiteral("editTaskAction"));
-    QAction *focus = menu.addAction(title(LumoCommand::focusTask, false));
-    focus->setObjectName(QStringLiteral("focusTaskAction"));
-    connect(focus, &QAction::triggered, this, [this, id] {
-        m_ui.setSelection(id);
-        actions().run(LumoCommand::focusTask);
-    });
-    menu.addSeparator();
-    QAction *remove =
-        menu.addAction(Symbols::icon(u"trash", namedColor(NamedColor::red, palette())), tr("Delete Task…"));
-    remove->setObjectName(QStringLiteral("deleteTaskAction"));
-    connect(edit, &QAction::triggered, this, [this, id] { m_ui.edit(id); });
-    connect(remove, &QAction::triggered, this, [this, id] { actions().requestTaskDeletion(id); });
+    fillTaskMenu(menu, this,
+                 {.edit = [this, id] { m_windowState.edit(id); },
+                  .focus = [this] { actions().run(LumoCommand::focusTask); },
+                  .remove = [this, id] { actions().requestTaskDeletion(id); }});
     menu.exec(globalPosition);
 }
 

@@ -33,10 +33,11 @@ class TaskViews : public QWidget {
 
 public:
     // Remembers the project and file it is built for; the main window builds a new one when they change.
-    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-              QWidget *parent = nullptr);
+    TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+              WindowPresentation &presentation, QWidget *parent = nullptr);
     // Outside a main window: with a presentation of its own.
-    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
+    TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+              QWidget *parent = nullptr);
     ~TaskViews() override;
 
     QAbstractItemView *listView() const;
@@ -58,8 +59,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    TaskViews(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation *shared,
-              QWidget *parent);
+    TaskViews(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+              WindowPresentation *shared, QWidget *parent);
     LumoActions actions() const;
     void presentationChanged(const PresentationChange &change);
     void windowStateChanged(WindowState::Fields fields);
@@ -74,8 +75,8 @@ private:
     void scrollToTarget();
     void showTaskMenu(TaskID id, const QPoint &globalPosition);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     std::unique_ptr<WindowPresentation> m_ownPresentation;
     WindowPresentation &m_presentation;

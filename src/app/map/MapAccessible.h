@@ -3,50 +3,34 @@
 #include "model/Graph.h"
 
 #include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QPointer>
 
 namespace corvane {
 
 class TaskMap;
 
-// Registers the map's own accessibility interface: its children are the cards, in list order.
-void installMapAccessibility();
-
-// One card: named with the task's title, selectable, with "Edit" beside the default action that
-// selects it. Its children are the completion checkbox and the link handle.
-class MapCardAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// A card's link handle: a graphic whose name says what dragging it does.
+class MapHandleAccessible : public QAccessibleInterface {
 public:
-    MapCardAccessible(TaskMap *map, TaskID id);
-    ~MapCardAccessible() override;
+    MapHandleAccessible(TaskMap *map, TaskID id) : m_map(map), m_id(id) {}
 
-    static QString editActionName();
-
-    TaskID id() const { return m_id; }
     bool isValid() const override;
     QObject *object() const override { return nullptr; }
     QWindow *window() const override;
     QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int index) const override;
-    int childCount() const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text type) const override;
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override;
-    void *interface_cast(QAccessible::InterfaceType type) override;
-
-    QStringList actionNames() const override;
-    void doAction(const QString &name) override;
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<TaskMap> m_map;
     TaskID m_id;
-    mutable QAccessible::Id m_checkbox = 0;
-    mutable QAccessible::Id m_handle = 0;
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/map/MapStyle.h"
 
+#include "app/common/CardShadow.h"
 #include "app/common/Symbols.h"
 #include "app/map/MapGeometry.h"
 
@@ -20,65 +21,6 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
-}
-
-// Three box passes over the alpha channel come close to a Gaussian blur.
-void blurAlpha(QImage &image, int radius)
-{
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<int> line(size_t(std::max(width, height)));
-    auto pass = [&](bool horizontal) {
-        const int lines = horizontal ? height : width;
-        const int length = horizontal ? width : height;
-        for (int l = 0; l < lines; ++l) {
-            auto pixel = [&](int i) -> QRgb & {
-                return reinterpret_cast<QRgb *>(image.scanLine(horizontal ? l : i))[horizontal ? i : l];
-            };
-            for (int i = 0; i < length; ++i)
-                line[size_t(i)] = qAlpha(pixel(i));
-            for (int i = 0; i < length; ++i) {
-                int sum = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    const int j = i + k;
-                    if (j >= 0 && j < length)
-                        sum += line[size_t(j)];
-                }
-                const int alpha = sum / (2 * radius + 1);
-                pixel(i) = qRgba(0, 0, 0, alpha);
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-}
-
-// Black at 9 %, blurred by about 4 points: a rounded rectangle just large enough to hold the
-// corners and one stretchable pixel in the middle.
-QPixmap renderShadow(qreal extent)
-{
-    const int margin = int(std::ceil(MapMetrics::cornerRadius + extent));
-    const int size = 2 * margin + 1;
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 255));
-        const QRectF body(extent, extent, size - 2 * extent, size - 2 * extent);
-        painter.drawRoundedRect(body, MapMetrics::cornerRadius, MapMetrics::cornerRadius);
-    }
-    blurAlpha(image, 1);
-    // Scale to the shadow's strength after blurring, so rounding does not eat the faint edge.
-    for (int y = 0; y < size; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size; ++x)
-            row[x] = qRgba(0, 0, 0, int(std::lround(qAlpha(row[x]) * 0.09)));
-    }
-    return QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 QPixmap renderGridTile(const QColor &dot)
@@ -113,7 +55,8 @@ MapStyle::MapStyle(const QPalette &source) : palette(source)
 
     shadowExtent = 6;
     shadowMargin = std::ceil(MapMetrics::cornerRadius + shadowExtent);
-    shadow = renderShadow(shadowExtent);
+    // Black at 9 %, blurred by about 4 points.
+    shadow = cardShadow(MapMetrics::cornerRadius, shadowExtent, 1, 0.09);
     cardChrome = {renderChrome(false), renderChrome(true)};
     gridTile = renderGridTile(withAlpha(palette.color(QPalette::WindowText), 0.13));
 

@@ -29,12 +29,13 @@
 
 namespace corvane {
 
-TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-                 QWidget *parent)
-    : QGraphicsView(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation),
-      m_style(std::make_unique<MapStyle>(palette())), m_scene(new MapScene(this)), m_fade(new QVariantAnimation(this))
+TaskMap::TaskMap(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                 WindowPresentation &presentation, QWidget *parent)
+    : QGraphicsView(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation), m_style(std::make_unique<MapStyle>(palette())), m_scene(new MapScene(this)),
+      m_fade(new QVariantAnimation(this))
 {
-    installMapAccessibility();
+    installTaskViewAccessibility<TaskMap>();
     setObjectName(QStringLiteral("taskMap"));
     setAccessibleName(title(Mode::map));
     setFrameShape(QFrame::NoFrame);
@@ -76,8 +77,8 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
         m_fading.clear();
     });
 
-    m_selected = m_ui.selection();
-    m_linkedHighlight = m_ui.linkedHighlight();
+    m_selected = m_windowState.selection();
+    m_linkedHighlight = m_windowState.linkedHighlight();
     syncAll();
     m_chainLabel = new QLabel(this);
     m_chainLabel->setObjectName(QStringLiteral("longestChainLabel"));
@@ -88,13 +89,12 @@ TaskMap::TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environme
     m_chainLabel->hide();
     refreshChain();
     connect(&m_presentation, &WindowPresentation::changed, this, &TaskMap::presentationChanged);
-    connect(&m_ui, &WindowState::changed, this, &TaskMap::windowStateChanged);
+    connect(&m_windowState, &WindowState::changed, this, &TaskMap::windowStateChanged);
 }
 
 TaskMap::~TaskMap()
 {
-    for (QAccessible::Id id : std::as_const(m_accessibleCards))
-        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleCards.clear();
     // Items draw with the style: they go before it does.
     m_scene->clear();
 }
@@ -110,7 +110,7 @@ bool TaskMap::reducesMotion()
 
 LumoActions TaskMap::actions() const
 {
-    return LumoActions(m_store, m_ui, m_environment);
+    return LumoActions(m_workspace, m_windowState, m_environment);
 }
 
 const TaskPresentation &TaskMap::presentation() const
@@ -130,7 +130,7 @@ const QList<TaskItem> &TaskMap::tasks() const
 
 std::optional<TaskID> TaskMap::selection() const
 {
-    return m_ui.selection();
+    return m_windowState.selection();
 }
 
 QRectF TaskMap::frame(TaskID id) const
@@ -162,22 +162,22 @@ std::optional<TaskID> TaskMap::movingTask() const
 
 void TaskMap::select(TaskID id)
 {
-    m_ui.setSelection(id);
+    m_windowState.setSelection(id);
 }
 
 void TaskMap::toggle(TaskID id)
 {
-    m_store.toggle(id);
+    m_workspace.toggle(id);
 }
 
 void TaskMap::edit(TaskID id)
 {
-    m_ui.edit(id);
+    m_windowState.edit(id);
 }
 
 void TaskMap::move(TaskID id, const QPointF &origin)
 {
-    m_store.updateTask(id, tr("Move Task"), [origin](TaskItem &task) {
+    m_workspace.updateTask(id, tr("Move Task"), [origin](TaskItem &task) {
         task.x = origin.x();
         task.y = origin.y();
     });
@@ -185,7 +185,7 @@ void TaskMap::move(TaskID id, const QPointF &origin)
 
 void TaskMap::connectTasks(TaskID from, TaskID to)
 {
-    m_store.connect(from, to);
+    m_workspace.connect(from, to);
 }
 
 void TaskMap::requestDependencyRemoval(const Dependency &link)
@@ -195,7 +195,7 @@ void TaskMap::requestDependencyRemoval(const Dependency &link)
 
 void TaskMap::addAt(const QPointF &origin)
 {
-    m_ui.setEditor(Editor::newTask(MapPoint{origin.x(), origin.y()}));
+    m_windowState.setEditor(Editor::newTask(MapPoint{origin.x(), origin.y()}));
 }
 
 void TaskMap::requestDeletion(TaskID id)
@@ -252,14 +252,112 @@ void TaskMap::changeEvent(QEvent *event)
 
 // Accessibility
 
-QAccessibleInterface *TaskMap::accessibleCard(TaskID id)
+QRect TaskMap::screenRect(const QRectF &sceneRect) const
+{
+    if (sceneRect.isEmpty())
+        return {};
+    const QRect inView = mapFromScene(sceneRect).boundingRect();
+    return QRect(viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+int TaskMap::accessibleCount() const
+{
+    return int(tasks().size());
+}
+
+QAccessibleInterface *TaskMap::accessibleChild(int index)
+{
+    const QList<TaskItem> &shown = tasks();
+    if (index < 0 || index >= shown.size())
+        return nullptr;
+    return accessibleTask(shown[index].id);
+}
+
+QAccessibleInterface *TaskMap::accessibleChildAt(const QPoint &screenPoint)
+{
+    const QList<QGraphicsItem *> found = items(viewport()->mapFromGlobal(screenPoint));
+    for (QGraphicsItem *item : found) {
+        if (item->type() == MapCardItem::Type)
+            return accessibleTask(static_cast<MapCardItem *>(item)->id());
+        if (item->type() == MapHandleItem::Type)
+            return accessibleTask(static_cast<MapHandleItem *>(item)->card()->id());
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *TaskMap::accessibleFocus()
+{
+    const std::optional<TaskID> selected = selection();
+    return selected && hasFocus() ? accessibleTask(*selected) : nullptr;
+}
+
+QAccessibleInterface *TaskMap::accessibleTask(TaskID id)
 {
     if (!m_cards.contains(id))
         return nullptr;
-    QAccessible::Id &known = m_accessibleCards[id];
-    if (!known)
-        known = QAccessible::registerAccessibleInterface(new MapCardAccessible(this, id));
-    return QAccessible::accessibleInterface(known);
+    return m_accessibleCards.get(id, [this, id] { return new TaskItemAccessible(this, this, id); });
+}
+
+int TaskMap::indexOfTask(TaskID id) const
+{
+    if (!m_cards.contains(id))
+        return -1;
+    const QList<TaskItem> &shown = tasks();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QString TaskMap::taskTitle(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item ? item->title() : QString();
+}
+
+bool TaskMap::taskDone(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item && item->done();
+}
+
+QRect TaskMap::taskScreenRect(TaskID id) const
+{
+    return m_cards.contains(id) ? screenRect(frame(id)) : QRect();
+}
+
+QRect TaskMap::checkboxScreenRect(TaskID id) const
+{
+    const MapCardItem *item = card(id);
+    return item ? screenRect(item->mapRectToScene(item->checkboxRect())) : QRect();
+}
+
+void TaskMap::addTaskState(TaskID id, QAccessible::State &state) const
+{
+    state.focusable = true;
+    state.selected = selection() == id;
+    state.focused = state.selected && hasFocus();
+    state.offscreen = !visibleRect().intersects(frame(id));
+}
+
+QStringList TaskMap::taskActionNames() const
+{
+    // The first action is the default one: it selects the card.
+    return {QAccessibleActionInterface::pressAction(), tr("Edit")};
+}
+
+void TaskMap::doTaskAction(TaskID id, const QString &name)
+{
+    if (name == QAccessibleActionInterface::pressAction())
+        select(id);
+    else if (name == tr("Edit"))
+        edit(id);
+}
+
+QAccessibleInterface *TaskMap::newTaskHandle(TaskID id)
+{
+    return new MapHandleAccessible(this, id);
 }
 
 } // namespace corvane

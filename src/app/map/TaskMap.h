@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/TaskAccessible.h"
 #include "app/map/MapScene.h"
 #include "commands/WindowState.h"
 #include "model/Presentation.h"
@@ -35,12 +36,12 @@ struct PresentationChange;
 // with the arrow keys. The scene follows the window's presentation task by task; the view owns
 // only what a gesture in progress needs. Every change goes out through the workspace, the
 // window state or the executor.
-class TaskMap : public QGraphicsView {
+class TaskMap : public QGraphicsView, public AccessibleTaskView {
     Q_OBJECT
 
 public:
-    TaskMap(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-            QWidget *parent = nullptr);
+    TaskMap(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+            WindowPresentation &presentation, QWidget *parent = nullptr);
     ~TaskMap() override;
 
     // Whether opacity changes skip their fade: CORVANE_REDUCE_MOTION is set to anything but 0,
@@ -70,8 +71,8 @@ public:
     QMenu *taskMenu(TaskID id);
     QMenu *canvasMenu(const QPointF &point);
 
-    // The accessibility objects of the cards (created on demand, one per task).
-    QAccessibleInterface *accessibleCard(TaskID id);
+    // A rectangle of the canvas on the screen.
+    QRect screenRect(const QRectF &sceneRect) const;
     // The tasks in list order, as the accessibility tree lists them.
     const QList<TaskItem> &tasks() const;
     std::optional<TaskID> selection() const;
@@ -85,6 +86,25 @@ public:
     void requestDependencyRemoval(const Dependency &link);
     void addAt(const QPointF &origin);
     void requestDeletion(TaskID id);
+
+    // Accessibility: the cards in list order, each with its checkbox and link handle.
+    int accessibleCount() const override;
+    QAccessibleInterface *accessibleChild(int index) override;
+    QAccessibleInterface *accessibleChildAt(const QPoint &screenPoint) override;
+    QAccessibleInterface *accessibleFocus() override;
+    QAccessibleInterface *accessibleTask(TaskID id) override;
+    int indexOfTask(TaskID id) const override;
+    bool showsTask(TaskID id) const override { return m_cards.contains(id); }
+    QString taskTitle(TaskID id) const override;
+    bool taskDone(TaskID id) const override;
+    QRect taskScreenRect(TaskID id) const override;
+    QRect checkboxScreenRect(TaskID id) const override;
+    void addTaskState(TaskID id, QAccessible::State &state) const override;
+    QStringList taskActionNames() const override;
+    void doTaskAction(TaskID id, const QString &name) override;
+    void toggleTask(TaskID id) override { toggle(id); }
+    bool hasTaskHandle() const override { return true; }
+    QAccessibleInterface *newTaskHandle(TaskID id) override;
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
@@ -104,8 +124,9 @@ protected:
 private:
     // A left-button press, waiting to become a click or a gesture.
     struct Press {
-        enum class Part { canvas, body, checkbox, handle };
-        Part part = Part::canvas;
+        // Where on the canvas the press landed.
+        enum class Zone { canvas, body, checkbox, handle };
+        Zone zone = Zone::canvas;
         TaskID id = 0;
         QPointF scenePoint;
         QPointF origin; // the card's stored origin
@@ -171,8 +192,8 @@ private:
     void reveal();
     void scrollToTask(TaskID id);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
     std::unique_ptr<MapStyle> m_style;
@@ -203,7 +224,7 @@ private:
     };
     QHash<TaskID, Fade> m_fading;
 
-    QHash<TaskID, QAccessible::Id> m_accessibleCards;
+    AccessibleCache<TaskID> m_accessibleCards;
     QList<TaskID> m_chain;
     QSet<TaskID> m_chainTasks;
     QSet<Dependency> m_chainLinks;

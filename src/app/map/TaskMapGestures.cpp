@@ -148,11 +148,11 @@ void TaskMap::mousePressEvent(QMouseEvent *event)
         m_press->id = item->id();
         m_press->origin = item->pos();
         if (onHandle)
-            m_press->part = Press::Part::handle;
+            m_press->zone = Press::Zone::handle;
         else if (item->checkboxRect().adjusted(-3, -3, 3, 3).contains(item->mapFromScene(point)))
-            m_press->part = Press::Part::checkbox;
+            m_press->zone = Press::Zone::checkbox;
         else
-            m_press->part = Press::Part::body;
+            m_press->zone = Press::Zone::body;
     }
     event->accept();
 }
@@ -164,12 +164,12 @@ void TaskMap::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (m_press && !m_gesture && event->buttons() & Qt::LeftButton) {
         const qreal moved = distance(point, m_press->scenePoint);
-        if (m_press->part == Press::Part::body && moved >= MapMetrics::moveThreshold) {
+        if (m_press->zone == Press::Zone::body && moved >= MapMetrics::moveThreshold) {
             m_gesture = std::make_unique<Gesture>(Gesture{Gesture::Kind::move, m_press->id, m_press->origin});
             refreshZ(m_press->id);
             refreshOpacity(m_press->id);
             startDragLayers(m_press->id);
-        } else if (m_press->part == Press::Part::handle && moved >= MapMetrics::linkThreshold) {
+        } else if (m_press->zone == Press::Zone::handle && moved >= MapMetrics::linkThreshold) {
             m_gesture = std::make_unique<Gesture>(Gesture{Gesture::Kind::link, m_press->id, point});
             if (MapCardItem *item = m_cards.value(m_press->id))
                 item->handle()->setDragging(true);
@@ -226,21 +226,21 @@ void TaskMap::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     m_press.reset();
-    switch (press.part) {
-    case Press::Part::canvas:
-        m_ui.setSelection(std::nullopt);
+    switch (press.zone) {
+    case Press::Zone::canvas:
+        m_windowState.setSelection(std::nullopt);
         setFocus(Qt::MouseFocusReason);
         break;
-    case Press::Part::body:
+    case Press::Zone::body:
         select(press.id);
         setFocus(Qt::MouseFocusReason);
         break;
-    case Press::Part::checkbox:
+    case Press::Zone::checkbox:
         if (MapCardItem *item = m_cards.value(press.id);
             item && item->checkboxRect().adjusted(-3, -3, 3, 3).contains(item->mapFromScene(point)))
             toggle(press.id);
         break;
-    case Press::Part::handle:
+    case Press::Zone::handle:
         break;
     }
 }

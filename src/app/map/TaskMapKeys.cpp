@@ -42,13 +42,13 @@ void TaskMap::keyPressEvent(QKeyEvent *event)
         return;
     }
     std::optional<MapNavigation::Action> action;
-    if (!m_gesture && !m_press && m_ui.mode() == Mode::map && actions().canUseTaskKeyboard()) {
+    if (!m_gesture && !m_press && m_windowState.mode() == Mode::map && actions().canUseTaskKeyboard()) {
         QHash<TaskID, QRectF> frames;
         frames.reserve(m_cards.size());
         for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
             frames.insert(it.key(), it.value()->frame());
         const MapNavigation navigation(frames, presentation().matchingIDs(), visibleRect());
-        action = navigation.action(key, event->modifiers(), event->isAutoRepeat(), m_ui.selection());
+        action = navigation.action(key, event->modifiers(), event->isAutoRepeat(), m_windowState.selection());
     }
     // An arrow the map does not use is not the scroll area's either.
     if (!action) {

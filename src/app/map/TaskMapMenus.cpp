@@ -6,6 +6,8 @@
 #include "app/map/MapLinkItem.h"
 #include "app/map/MapStyle.h"
 #include "app/map/TaskMap.h"
+#include "app/window/CommandActions.h"
+#include "app/window/TaskMenu.h"
 #include "commands/LumoActions.h"
 #include "commands/MapNavigation.h"
 #include "commands/WindowPresentation.h"
@@ -29,37 +31,38 @@ namespace corvane {
 QMenu *TaskMap::taskMenu(TaskID id)
 {
     auto *menu = new QMenu(this);
-    const Graph &graph = presentation().graph();
-    const QPalette &colors = palette();
-    QAction *editAction = menu->addAction(Symbols::icon(u"pencil", colors), tr("Edit…"));
-    connect(editAction, &QAction::triggered, this, [this, id] { edit(id); });
-    QAction *focusAction = menu->addAction(title(LumoCommand::focusTask, false));
-    focusAction->setObjectName(QStringLiteral("focusTaskAction"));
-    connect(focusAction, &QAction::triggered, this, [this, id] {
+    // The window's task commands act on the selection: the menu is the selected task's.
+    if (CommandActions::of(this))
         select(id);
-        actions().run(LumoCommand::focusTask);
-    });
-
-    QList<std::pair<QString, Dependency>> removals;
-    for (const Dependency &link : graph.links) {
-        if (link.from == id) {
-            if (const TaskItem *other = graph.task(link.to))
-                removals.append({tr("→ %1…").arg(other->title), link});
-        } else if (link.to == id) {
-            if (const TaskItem *other = graph.task(link.from))
-                removals.append({tr("← %1…").arg(other->title), link});
-        }
-    }
-    if (!removals.isEmpty()) {
-        QMenu *submenu = menu->addMenu(Symbols::icon(u"link.badge.minus", colors), tr("Remove Dependency"));
-        for (const auto &[text, link] : std::as_const(removals)) {
-            QAction *removal = submenu->addAction(text);
-            connect(removal, &QAction::triggered, this, [this, link] { requestDependencyRemoval(link); });
-        }
-    }
-    menu->addSeparator();
-    QAction *deleteAction = menu->addAction(Symbols::icon(u"trash", colors), tr("Delete Task…"));
-    connect(deleteAction, &QAction::triggered, this, [this, id] { requestDeletion(id); });
+    fillTaskMenu(*menu, this,
+                 {.edit = [this, id] { edit(id); },
+                  .focus =
+                      [this, id] {
+                          select(id);
+                          actions().run(LumoCommand::focusTask);
+                      },
+                  .remove = [this, id] { requestDeletion(id); }},
+                 [this, id](QMenu &entries) {
+                     const Graph &graph = presentation().graph();
+                     QList<std::pair<QString, Dependency>> removals;
+                     for (const Dependency &link : graph.links) {
+                         if (link.from == id) {
+                             if (const TaskItem *other = graph.task(link.to))
+                                 removals.append({tr("→ %1…").arg(other->title), link});
+                         } else if (link.to == id) {
+                             if (const TaskItem *other = graph.task(link.from))
+                                 removals.append({tr("← %1…").arg(other->title), link});
+                         }
+                     }
+                     if (removals.isEmpty())
+                         return;
+                     QMenu *submenu =
+                         entries.addMenu(Symbols::icon(u"link.badge.minus", palette()), tr("Remove Dependency"));
+                     for (const auto &[text, link] : std::as_const(removals)) {
+                         QAction *removal = submenu->addAction(text);
+                         connect(removal, &QAction::triggered, this, [this, link] { requestDependencyRemoval(link); });
+                     }
+                 });
     return menu;
 }
 

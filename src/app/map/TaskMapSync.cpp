@@ -157,8 +157,7 @@ void TaskMap::removeCard(TaskID id)
         m_hovered.reset();
     if (m_dropTarget == id)
         m_dropTarget.reset();
-    if (const QAccessible::Id accessible = m_accessibleCards.take(id))
-        QAccessible::deleteAccessibleInterface(accessible);
+    m_accessibleCards.remove(id);
     delete item;
 }
 
@@ -276,11 +275,11 @@ qreal TaskMap::cardOpacity(const TaskItem &task, TaskID id) const
 void TaskMap::refreshChain()
 {
     QList<TaskID> chain;
-    if (m_ui.longestChain())
+    if (m_windowState.longestChain())
         chain = m_presentation.longestChain();
     if (m_chainLabel) {
         const int count = int(chain.size());
-        m_chainLabel->setVisible(m_ui.longestChain());
+        m_chainLabel->setVisible(m_windowState.longestChain());
         const QString text =
             count == 1 ? tr("Longest chain: %n task", nullptr, count) : tr("Longest chain: %n tasks", nullptr, count);
         m_chainLabel->setText(text);
@@ -388,9 +387,9 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
     invalidateDragLayers();
     if (fields & WindowState::Field::longestChain)
         refreshChain();
-    if (fields & WindowState::Field::selection && m_ui.selection() != m_selected) {
+    if (fields & WindowState::Field::selection && m_windowState.selection() != m_selected) {
         const std::optional<TaskID> previous = m_selected;
-        m_selected = m_ui.selection();
+        m_selected = m_windowState.selection();
         for (const std::optional<TaskID> &id : {previous, m_selected}) {
             if (!id)
                 continue;
@@ -402,15 +401,15 @@ void TaskMap::windowStateChanged(WindowState::Fields fields)
         reveal();
         // Screen readers follow the selected card while the map has the focus.
         if (m_selected && hasFocus() && QAccessible::isActive()) {
-            if (QAccessibleInterface *card = accessibleCard(*m_selected)) {
+            if (QAccessibleInterface *card = accessibleTask(*m_selected)) {
                 QAccessibleEvent focus(card, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focus);
             }
         }
     }
-    if (fields & WindowState::Field::linkedHighlight && m_ui.linkedHighlight() != m_linkedHighlight) {
+    if (fields & WindowState::Field::linkedHighlight && m_windowState.linkedHighlight() != m_linkedHighlight) {
         const std::optional<TaskID> previous = m_linkedHighlight;
-        m_linkedHighlight = m_ui.linkedHighlight();
+        m_linkedHighlight = m_windowState.linkedHighlight();
         for (const std::optional<TaskID> &id : {previous, m_linkedHighlight}) {
             if (!id)
                 continue;

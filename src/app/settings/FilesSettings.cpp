@@ -136,8 +136,9 @@ private:
 
 } // namespace
 
-CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_store(store), m_ui(ui), m_environment(environment)
+CorvaneSettings::CorvaneSettings(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                                 QWidget *parent)
+    : QWidget(parent, Qt::Window), m_workspace(workspace), m_windowState(windowState), m_environment(environment)
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(tr("Settings"));
@@ -168,8 +169,8 @@ CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnviro
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, tr("Choose"));
-        if (!m_store.loadFailed())
-            dialog.setDirectory(m_store.folder().toLocalFile());
+        if (!m_workspace.loadFailed())
+            dialog.setDirectory(m_workspace.folder().toLocalFile());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
             return std::nullopt;
         return dialog.selectedUrls().first();
@@ -188,11 +189,11 @@ CorvaneSettings::CorvaneSettings(Workspace &store, WindowState &ui, ActionEnviro
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_refreshing)
-            m_ui.setSettingsPane(index == 1 ? SettingsPane::files : SettingsPane::general);
+            m_windowState.setSettingsPane(index == 1 ? SettingsPane::files : SettingsPane::general);
         resizeForTab();
     });
-    connect(&m_store, &Workspace::changed, this, &CorvaneSettings::refresh);
-    connect(&m_ui, &WindowState::changed, this, &CorvaneSettings::refresh);
+    connect(&m_workspace, &Workspace::changed, this, &CorvaneSettings::refresh);
+    connect(&m_windowState, &WindowState::changed, this, &CorvaneSettings::refresh);
     refresh();
 }
 
@@ -202,7 +203,7 @@ QWidget *CorvaneSettings::buildGeneral()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
-    QSettings *defaults = m_ui.defaults();
+    QSettings *defaults = m_windowState.defaults();
 
     auto *launch = new QGroupBox(tr("On Launch"), page);
     auto *launchForm = new QFormLayout(launch);
@@ -242,7 +243,7 @@ QWidget *CorvaneSettings::buildGeneral()
     m_progress->setObjectName(QStringLiteral("progressToggle"));
     connect(m_progress, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
-            m_ui.setProgressEnabled(on);
+            m_windowState.setProgressEnabled(on);
     });
     boardLayout->addWidget(m_progress);
     layout->addWidget(board);
@@ -296,14 +297,14 @@ QWidget *CorvaneSettings::buildFiles()
     m_retry->setObjectName(QStringLiteral("retryButton"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         try {
-            m_store.refresh();
+            m_workspace.refresh();
         } catch (const UserError &failure) {
             setErrorMessage(failure.message());
         }
     });
     m_reveal = new QPushButton(PlatformWords::showInFinder(), section);
     m_reveal->setObjectName(QStringLiteral("revealFolderButton"));
-    connect(m_reveal, &QPushButton::clicked, this, [this] { m_environment.revealFile(m_store.folder()); });
+    connect(m_reveal, &QPushButton::clicked, this, [this] { m_environment.revealFile(m_workspace.folder()); });
     m_chooseButton = new QPushButton(tr("Choose…"), section);
     m_chooseButton->setObjectName(QStringLiteral("chooseFolderButton"));
     connect(m_chooseButton, &QPushButton::clicked, this, [this] { choose(LibraryLocation::custom); });
@@ -342,16 +343,17 @@ void CorvaneSettings::changeEvent(QEvent *event)
 
 bool CorvaneSettings::busy() const
 {
-    return m_ui.editor() || m_ui.exporting() || m_ui.confirmingDeletion() || m_ui.opening() || m_ui.importReview();
+    return m_windowState.editor() || m_windowState.exporting() || m_windowState.confirmingDeletion() ||
+           m_windowState.opening() || m_windowState.importReview();
 }
 
 void CorvaneSettings::refresh()
 {
     m_refreshing = true;
-    m_tabs->setCurrentIndex(m_ui.settingsPane() == SettingsPane::files ? 1 : 0);
-    m_progress->setChecked(m_ui.progressEnabled());
+    m_tabs->setCurrentIndex(m_windowState.settingsPane() == SettingsPane::files ? 1 : 0);
+    m_progress->setChecked(m_windowState.progressEnabled());
 
-    const LibraryLocation location = m_store.location();
+    const LibraryLocation location = m_workspace.location();
     m_location->setItemText(2, location == LibraryLocation::custom ? tr("Custom Folder") : tr("Choose Folder…"));
     if (auto *model = qobject_cast<QStandardItemModel *>(m_location->model()))
         model->item(1)->setEnabled(cloudAvailable());
@@ -359,11 +361,11 @@ void CorvaneSettings::refresh()
     const bool isBusy = busy();
     m_location->setEnabled(!isBusy);
 
-    const bool failed = m_store.loadFailed();
+    const bool failed = m_workspace.loadFailed();
     m_failedRow->setVisible(failed);
     m_folderLabel->setVisible(!failed);
     m_folder->setVisible(!failed);
-    const QString path = QDir::toNativeSeparators(m_store.folder().toLocalFile());
+    const QString path = QDir::toNativeSeparators(m_workspace.folder().toLocalFile());
     static_cast<FolderPathLabel *>(m_folder)->setPath(path);
     m_retry->setVisible(failed);
     m_retry->setEnabled(!isBusy);
@@ -386,9 +388,9 @@ void CorvaneSettings::choose(LibraryLocation location)
         if (!custom)
             return;
     }
-    const QString oldFolder = QDir::toNativeSeparators(m_store.folder().toLocalFile());
+    const QString oldFolder = QDir::toNativeSeparators(m_workspace.folder().toLocalFile());
     try {
-        const QStringList left = m_store.changeFolder(location, custom, askMove);
+        const QStringList left = m_workspace.changeFolder(location, custom, askMove);
         if (!left.isEmpty()) {
             showAlert(tr("Some Projects Couldn’t Be Moved"), tr("Check the original folder at %1:").arg(oldFolder) +
                                                                  QStringLiteral("\n\n") + left.join(u'\n'));
@@ -410,7 +412,7 @@ FolderChange CorvaneSettings::confirmMove(const QUrl &folder)
                            QStringLiteral("\n\n") +
                            tr("You can move the projects shown in the sidebar from %1 or leave them there. Existing "
                               "files won’t be replaced.")
-                               .arg(QDir::toNativeSeparators(m_store.folder().toLocalFile())));
+                               .arg(QDir::toNativeSeparators(m_workspace.folder().toLocalFile())));
     QPushButton *keep = box.addButton(tr("Keep in Current Location"), QMessageBox::DestructiveRole);
     QPushButton *cancel = Alerts::cancelButton(&box);
     QPushButton *move = box.addButton(tr("Move Projects"), QMessageBox::AcceptRole);

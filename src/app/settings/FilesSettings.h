@@ -23,7 +23,8 @@ class CorvaneSettings : public QWidget {
     Q_OBJECT
 
 public:
-    CorvaneSettings(Workspace &store, WindowState &ui, ActionEnvironment &environment, QWidget *parent = nullptr);
+    CorvaneSettings(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                    QWidget *parent = nullptr);
 
     // Switches the project folder to a location (asking for a folder for a custom one).
     void choose(LibraryLocation location);
@@ -55,8 +56,8 @@ private:
     // Symbols and secondary text in the palette's colours, again whenever the palette changes.
     void applyColors();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     QTabWidget *m_tabs = nullptr;
     QComboBox *m_startView = nullptr;

@@ -150,9 +150,10 @@ QString CommandActions::plainText(const QString &text)
     return plain;
 }
 
-CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+CommandActions::CommandActions(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                                const WindowPresentation &presentation, QObject *parent)
-    : QObject(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QObject(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     // Exclusive groups: choosing the checked view or filter again keeps it checked.
     m_modes = new QActionGroup(this);
@@ -180,11 +181,11 @@ CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironm
          {LumoCommand::allTasks, LumoCommand::ready, LumoCommand::blocked, LumoCommand::inProgress, LumoCommand::done})
         m_filters->addAction(m_actions[command]);
 
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & enablementFields)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & workspaceFields)
             refresh();
     });
@@ -193,8 +194,8 @@ CommandActions::CommandActions(Workspace &store, WindowState &ui, ActionEnvironm
 
 CommandActions::~CommandActions()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 CommandActions *CommandActions::of(const QWidget *widget)
@@ -205,7 +206,7 @@ CommandActions *CommandActions::of(const QWidget *widget)
 
 LumoActions CommandActions::executor() const
 {
-    return LumoActions(m_store, m_ui, m_environment, &m_presentation);
+    return LumoActions(m_workspace, m_windowState, m_environment, &m_presentation);
 }
 
 void CommandActions::run(LumoCommand command, const std::optional<Project> &target)
@@ -222,12 +223,15 @@ QAction *CommandActions::entry(LumoCommand command, const QString &text, QObject
     auto *entry = new QAction(text, parent);
     entry->setObjectName(rawValue(command) + QStringLiteral("Entry"));
     entry->setCheckable(source->isCheckable());
+    entry->setShortcutContext(Qt::WidgetShortcut);
     QPointer<QAction> guarded(entry);
     auto follow = [guarded, source] {
         if (!guarded)
             return;
         guarded->setEnabled(source->isEnabled());
         guarded->setVisible(source->isVisible());
+        // Shown beside the entry as in the menu bar; it acts only while its menu has the keys.
+        guarded->setShortcuts(source->shortcuts());
         if (!source->icon().isNull())
             guarded->setIcon(source->icon());
         if (source->isCheckable())
@@ -253,21 +257,21 @@ void CommandActions::refresh()
 {
     ++m_refreshCount;
     const LumoActions actions = executor();
-    const bool inspectorVisible = m_store.hasProject() && m_ui.inspector();
+    const bool inspectorVisible = m_workspace.hasProject() && m_windowState.inspector();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction *action = it.value();
         action->setText(withAccessLetter(title(it.key(), inspectorVisible), accessLetter(it.key())));
         action->setEnabled(actions.isEnabled(it.key()));
     }
-    m_actions[LumoCommand::inProgress]->setVisible(m_ui.progressEnabled());
+    m_actions[LumoCommand::inProgress]->setVisible(m_windowState.progressEnabled());
     syncChecks();
     Q_EMIT refreshed();
 }
 
 void CommandActions::syncChecks()
 {
-    const Mode mode = m_ui.mode();
-    const std::optional<TaskStatus> filter = m_ui.filter();
+    const Mode mode = m_windowState.mode();
+    const std::optional<TaskStatus> filter = m_windowState.filter();
     m_actions[LumoCommand::list]->setChecked(mode == Mode::list);
     m_actions[LumoCommand::map]->setChecked(mode == Mode::map);
     m_actions[LumoCommand::board]->setChecked(mode == Mode::board);
@@ -276,8 +280,9 @@ void CommandActions::syncChecks()
     m_actions[LumoCommand::blocked]->setChecked(filter == TaskStatus::blocked);
     m_actions[LumoCommand::inProgress]->setChecked(filter == TaskStatus::inProgress);
     m_actions[LumoCommand::done]->setChecked(filter == TaskStatus::done);
-    m_actions[LumoCommand::impactOrder]->setChecked(mode == Mode::list && m_ui.listOrder() == TaskListOrder::impact);
-    m_actions[LumoCommand::longestChain]->setChecked(m_ui.longestChain());
+    m_actions[LumoCommand::impactOrder]->setChecked(mode == Mode::list &&
+                                                    m_windowState.listOrder() == TaskListOrder::impact);
+    m_actions[LumoCommand::longestChain]->setChecked(m_windowState.longestChain());
 }
 
 } // namespace corvane

@@ -27,7 +27,7 @@ class CommandActions : public QObject {
     Q_OBJECT
 
 public:
-    CommandActions(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+    CommandActions(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                    const WindowPresentation &presentation, QObject *parent = nullptr);
     ~CommandActions() override;
 
@@ -66,8 +66,8 @@ private:
     void run(LumoCommand command, const std::optional<Project> &target);
     void syncChecks();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     const WindowPresentation &m_presentation;
     QHash<LumoCommand, QAction *> m_actions;

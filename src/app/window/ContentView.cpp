@@ -39,35 +39,36 @@ constexpr int inspectorIdeal = 280;
 
 } // namespace
 
-ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &environment, const WindowPlugins &plugins,
-                         QWidget *parent)
-    : QMainWindow(parent), m_store(store), m_ui(ui), m_environment(environment), m_plugins(plugins)
+ContentView::ContentView(Workspace &workspace, WindowState &windowState, AppEnvironment &environment,
+                         const WindowPlugins &plugins, QWidget *parent)
+    : QMainWindow(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_plugins(plugins)
 {
     setObjectName(QStringLiteral("mainWindow"));
     restoreSavedGeometry();
     m_environment.mainWindow = this;
     m_environment.paletteFactory = [this]() -> CommandPaletteController * {
-        return m_plugins.palette ? m_plugins.palette(this, m_ui) : nullptr;
+        return m_plugins.palette ? m_plugins.palette(this, m_windowState) : nullptr;
     };
-    m_store.setUndo(&m_undo);
+    m_workspace.setUndo(&m_undo);
 
     // First, so every part that follows reads a presentation already brought up to date.
-    m_presentation = new WindowPresentation(store, ui, this);
-    m_commands = new CommandActions(store, ui, environment, *m_presentation, this);
-    m_reactions = new WindowReactions(ui, *m_presentation, this);
+    m_presentation = new WindowPresentation(workspace, windowState, this);
+    m_commands = new CommandActions(workspace, windowState, environment, *m_presentation, this);
+    m_reactions = new WindowReactions(windowState, *m_presentation, this);
     m_focusUndo = new FocusUndo(m_undo, this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
     m_splitter->setChildrenCollapsible(false);
-    m_sidebar = new Sidebar(store, ui, *m_commands, m_splitter);
+    m_sidebar = new Sidebar(workspace, windowState, *m_commands, m_splitter);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
     // The detail column: the focus bar over the page of the window's mode.
     auto *detailColumn = new QWidget(m_splitter);
     detailColumn->setObjectName(QStringLiteral("detailColumn"));
-    m_focusBar = new FocusBar(store, ui, environment, *m_presentation, detailColumn);
-    m_detail = new DetailArea(store, ui, environment, *m_presentation, detailColumn);
+    m_focusBar = new FocusBar(workspace, windowState, environment, *m_presentation, detailColumn);
+    m_detail = new DetailArea(workspace, windowState, environment, *m_presentation, detailColumn);
     auto *detailLayout = new QVBoxLayout(detailColumn);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -77,7 +78,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
         m_detail->setPageFactory(Mode::map, m_plugins.mapPage);
     if (m_plugins.boardPage)
         m_detail->setPageFactory(Mode::board, m_plugins.boardPage);
-    m_inspector = new InspectorColumn(store, ui, environment, *m_presentation, m_splitter);
+    m_inspector = new InspectorColumn(workspace, windowState, environment, *m_presentation, m_splitter);
     if (m_plugins.inspector)
         m_inspector->setInspector(m_plugins.inspector);
     m_splitter->addWidget(m_sidebar);
@@ -90,10 +91,10 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
     setCentralWidget(m_splitter);
 
     MainMenus::populate(menuBar(), *m_commands, *m_focusUndo, this, environment.updates);
-    m_toolbar = new MainToolbar(store, ui, *m_commands, *m_presentation, this);
+    m_toolbar = new MainToolbar(workspace, windowState, *m_commands, *m_presentation, this);
     addToolBar(m_toolbar);
-    m_modals = new ModalPresenter(store, ui, *m_commands, this);
-    m_merges = new MergePresenter(store, this);
+    m_modals = new ModalPresenter(workspace, windowState, *m_commands, this);
+    m_merges = new MergePresenter(workspace, this);
     connect(m_sidebar, &Sidebar::mergeRequested, m_merges, &MergePresenter::showMerge);
 
     // Tab follows the window from left to right and top to bottom: the project list and the
@@ -109,7 +110,7 @@ ContentView::ContentView(Workspace &store, WindowState &ui, AppEnvironment &envi
         if (change.documentChanged || change.reloaded || change.nameChanged)
             updateTitle();
     });
-    connect(&store, &Workspace::changed, this, [updateTitle](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [updateTitle](Workspace::Fields fields) {
         if (fields & Workspace::Field::library)
             updateTitle();
     });
@@ -122,7 +123,7 @@ ContentView::~ContentView()
 {
     // The palette panel is a child of this window: it closes and is forgotten before it goes.
     closePalette();
-    m_ui.setPalette(nullptr);
+    m_windowState.setPalette(nullptr);
     m_environment.paletteFactory = nullptr;
     // Children going away still signal (the quick-add bar drops its focus); the parts stop
     // listening first.
@@ -134,10 +135,10 @@ ContentView::~ContentView()
     delete m_commands;
     delete m_focusUndo;
     delete m_presentation;
-    m_store.disconnect(this);
-    m_ui.disconnect(this);
-    if (m_store.undo() == &m_undo)
-        m_store.setUndo(nullptr);
+    m_workspace.disconnect(this);
+    m_windowState.disconnect(this);
+    if (m_workspace.undo() == &m_undo)
+        m_workspace.setUndo(nullptr);
 }
 
 LumoActions ContentView::actions() const
@@ -192,7 +193,7 @@ QAction *ContentView::commandAction(LumoCommand command) const
 
 void ContentView::closePalette()
 {
-    if (CommandPaletteController *palette = m_ui.palette())
+    if (CommandPaletteController *palette = m_windowState.palette())
         palette->close(false);
 }
 
@@ -206,7 +207,7 @@ void ContentView::changeEvent(QEvent *event)
 void ContentView::restoreSavedGeometry()
 {
     // The first launch, or a store with nothing usable, opens at the default size.
-    QSettings *defaults = m_ui.defaults();
+    QSettings *defaults = m_windowState.defaults();
     const QByteArray saved = defaults ? defaults->value(geometryKey).toByteArray() : QByteArray();
     if (saved.isEmpty() || !restoreGeometry(saved))
         resize(windowWidth, windowHeight);
@@ -215,7 +216,7 @@ void ContentView::restoreSavedGeometry()
 void ContentView::closeEvent(QCloseEvent *event)
 {
     closePalette();
-    if (QSettings *defaults = m_ui.defaults())
+    if (QSettings *defaults = m_windowState.defaults())
         defaults->setValue(geometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
     if (event->isAccepted())

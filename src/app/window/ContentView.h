@@ -37,7 +37,7 @@ class ContentView : public QMainWindow {
     Q_OBJECT
 
 public:
-    ContentView(Workspace &store, WindowState &ui, AppEnvironment &environment,
+    ContentView(Workspace &workspace, WindowState &windowState, AppEnvironment &environment,
                 const WindowPlugins &plugins = WindowPlugins::standard(), QWidget *parent = nullptr);
     ~ContentView() override;
 
@@ -83,8 +83,8 @@ private:
     void closePalette();
     void restoreSavedGeometry();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     AppEnvironment &m_environment;
     WindowPlugins m_plugins;
     QUndoStack m_undo;

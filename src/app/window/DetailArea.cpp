@@ -11,9 +11,10 @@
 
 namespace corvane {
 
-DetailArea::DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+DetailArea::DetailArea(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                        WindowPresentation &presentation, QWidget *parent)
-    : QStackedWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QStackedWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("detail"));
     setMinimumSize(480, 380);
@@ -21,16 +22,16 @@ DetailArea::DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &env
     m_unavailable = new EmptyState(QStringLiteral("folder.badge.questionmark"), tr("Project Folder Unavailable"), this);
     m_unavailable->setObjectName(QStringLiteral("folderUnavailable"));
     connect(m_unavailable->addButton(tr("Choose Project Folder…")), &QPushButton::clicked, this, [this] {
-        m_ui.setSettingsPane(SettingsPane::files);
+        m_windowState.setSettingsPane(SettingsPane::files);
         m_environment.openSettings();
     });
 
     m_noProjects = new EmptyState(QStringLiteral("folder"), tr("No Projects in This Folder"), this);
     m_noProjects->setObjectName(QStringLiteral("noProjects"));
     connect(m_noProjects->addButton(title(LumoCommand::newProject, false)), &QPushButton::clicked, this,
-            [this] { m_ui.setEditor(Editor::newProject()); });
+            [this] { m_windowState.setEditor(Editor::newProject()); });
     connect(m_noProjects->addButton(title(LumoCommand::openProject, false)), &QPushButton::clicked, this,
-            [this] { m_ui.chooseFile(WindowState::FileChoice::project); });
+            [this] { m_windowState.chooseFile(WindowState::FileChoice::project); });
 
     m_noTasks = new EmptyState(QStringLiteral("checklist"), tr("No Tasks in This Project"), this);
     m_noTasks->setObjectName(QStringLiteral("noTasks"));
@@ -38,9 +39,9 @@ DetailArea::DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &env
     m_noTasksButton->setObjectName(QStringLiteral("noTasksButton"));
     connect(m_noTasksButton, &QPushButton::clicked, this, [this] {
         if (m_presentation.project().graph.tasks.isEmpty())
-            m_ui.setEditor(Editor::newTask());
+            m_windowState.setEditor(Editor::newTask());
         else
-            m_ui.setFilter(std::nullopt);
+            m_windowState.setFilter(std::nullopt);
     });
 
     for (QWidget *page : {static_cast<QWidget *>(m_unavailable), static_cast<QWidget *>(m_noProjects),
@@ -51,11 +52,11 @@ DetailArea::DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &env
                                            QWidget *w) { return new TaskViews(s, u, e, p, w); });
 
     connect(&presentation, &WindowPresentation::changed, this, &DetailArea::presentationChanged);
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & WindowState::Field::mode)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::loadFailed | Workspace::Field::folder | Workspace::Field::library))
             refresh();
     });
@@ -64,8 +65,8 @@ DetailArea::DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &env
 
 DetailArea::~DetailArea()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void DetailArea::setPageFactory(Mode mode, WindowPlugins::ViewFactory factory)
@@ -88,7 +89,7 @@ void DetailArea::presentationChanged(const PresentationChange &change)
     if (change.documentChanged)
         dropPages();
     // The Map and the Board show an empty state instead of an empty page.
-    if (change.documentChanged || m_ui.mode() != Mode::list)
+    if (change.documentChanged || m_windowState.mode() != Mode::list)
         refresh();
 }
 
@@ -123,7 +124,7 @@ QWidget *DetailArea::pageFor(Mode mode)
     const WindowPlugins::ViewFactory factory = m_factories.value(int(mode));
     if (!factory)
         return placeholder(mode);
-    QWidget *built = factory(m_store, m_ui, m_environment, m_presentation, this);
+    QWidget *built = factory(m_workspace, m_windowState, m_environment, m_presentation, this);
     if (!built)
         return placeholder(mode);
     addWidget(built);
@@ -133,12 +134,12 @@ QWidget *DetailArea::pageFor(Mode mode)
 
 void DetailArea::refresh()
 {
-    const Mode mode = m_ui.mode();
+    const Mode mode = m_windowState.mode();
     QWidget *shown = nullptr;
-    if (m_store.loadFailed()) {
+    if (m_workspace.loadFailed()) {
         shown = m_unavailable;
-    } else if (!m_store.hasProject()) {
-        m_noProjects->setDescription(QDir::toNativeSeparators(m_store.folder().toLocalFile()));
+    } else if (!m_workspace.hasProject()) {
+        m_noProjects->setDescription(QDir::toNativeSeparators(m_workspace.folder().toLocalFile()));
         shown = m_noProjects;
     } else if (mode != Mode::list && m_presentation.current().tasks(mode).isEmpty()) {
         const bool hasTasks = !m_presentation.project().graph.tasks.isEmpty();

@@ -21,8 +21,8 @@ class DetailArea : public QStackedWidget {
     Q_OBJECT
 
 public:
-    DetailArea(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-               QWidget *parent = nullptr);
+    DetailArea(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+               WindowPresentation &presentation, QWidget *parent = nullptr);
     ~DetailArea() override;
 
     // The places the Map and the Board plug in (see WindowPlugins). Until a factory is set the
@@ -42,8 +42,8 @@ private:
     QWidget *pageFor(Mode mode);
     QWidget *placeholder(Mode mode);
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
     QHash<int, WindowPlugins::ViewFactory> m_factories;

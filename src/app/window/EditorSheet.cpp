@@ -15,9 +15,10 @@
 
 namespace corvane {
 
-EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui, QWidget *parent)
-    : QDialog(parent), m_form(std::in_place, editor, store, ui), m_store(store), m_ui(ui), m_name(new QLineEdit(this)),
-      m_fileNote(new QLabel(this)), m_error(new QLabel(this)), m_confirm(nullptr)
+EditorSheet::EditorSheet(const Editor &editor, Workspace &workspace, WindowState &windowState, QWidget *parent)
+    : QDialog(parent), m_form(std::in_place, editor, workspace, windowState), m_workspace(workspace),
+      m_windowState(windowState), m_name(new QLineEdit(this)), m_fileNote(new QLabel(this)), m_error(new QLabel(this)),
+      m_confirm(nullptr)
 {
     setObjectName(QStringLiteral("editorSheet"));
     setWindowTitle(m_form->heading());
@@ -97,13 +98,13 @@ EditorSheet::EditorSheet(const Editor &editor, Workspace &store, WindowState &ui
     });
     // Return in the name field reaches the dialog, which clicks the confirm button: one save per
     // key press (a returnPressed connection as well would save a second time after a failure).
-    connect(&m_store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&m_workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & Workspace::Field::error)
             refreshError();
     });
-    connect(&m_ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
-        if (fields & WindowState::Field::editor && m_ui.editor())
-            adoptEditor(*m_ui.editor());
+    connect(&m_windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
+        if (fields & WindowState::Field::editor && m_windowState.editor())
+            adoptEditor(*m_windowState.editor());
     });
     updateConfirm();
     refreshError();
@@ -146,7 +147,7 @@ void EditorSheet::adoptEditor(const Editor &editor)
         return;
     const QString name = m_form->name;
     const QString note = m_form->note;
-    m_form.emplace(editor, m_store, m_ui);
+    m_form.emplace(editor, m_workspace, m_windowState);
     m_form->name = name;
     m_form->note = note;
     updateFileNote();
@@ -167,7 +168,7 @@ void EditorSheet::fitNotes()
 
 void EditorSheet::refreshError()
 {
-    const std::optional<QString> &error = m_store.error();
+    const std::optional<QString> &error = m_workspace.error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     adjustSize();

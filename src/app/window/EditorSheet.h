@@ -18,7 +18,7 @@ class EditorSheet : public QDialog {
     Q_OBJECT
 
 public:
-    EditorSheet(const Editor &editor, Workspace &store, WindowState &ui, QWidget *parent);
+    EditorSheet(const Editor &editor, Workspace &workspace, WindowState &windowState, QWidget *parent);
 
     const Editor &editor() const { return m_form->editor(); }
     QLineEdit *nameField() const { return m_name; }
@@ -45,8 +45,8 @@ private:
     void adoptEditor(const Editor &editor);
 
     std::optional<EditorForm> m_form;
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     QLineEdit *m_name;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_fileNote = nullptr;

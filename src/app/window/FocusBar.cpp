@@ -11,9 +11,10 @@
 
 namespace corvane {
 
-FocusBar::FocusBar(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+FocusBar::FocusBar(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                    const WindowPresentation &presentation, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("focusBar"));
     setAccessibleName(tr("Focus"));
@@ -80,7 +81,7 @@ void FocusBar::resizeEvent(QResizeEvent *event)
 
 void FocusBar::leave()
 {
-    LumoActions(m_store, m_ui, m_environment, &m_presentation).leaveFocus();
+    LumoActions(m_workspace, m_windowState, m_environment, &m_presentation).leaveFocus();
 }
 
 void FocusBar::paintEvent(QPaintEvent *)

@@ -20,8 +20,8 @@ class FocusBar : public QWidget {
     Q_OBJECT
 
 public:
-    FocusBar(Workspace &store, WindowState &ui, ActionEnvironment &environment, const WindowPresentation &presentation,
-             QWidget *parent = nullptr);
+    FocusBar(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+             const WindowPresentation &presentation, QWidget *parent = nullptr);
     ~FocusBar() override;
 
     QLabel *label() const { return m_label; }
@@ -37,8 +37,8 @@ private:
     // Shows the text whole, or cut in the middle where the bar is too narrow for it.
     void fitText();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     const WindowPresentation &m_presentation;
     QLabel *m_label;

@@ -14,10 +14,10 @@ constexpr int inspectorMaximum = 410;
 
 } // namespace
 
-InspectorColumn::InspectorColumn(Workspace &store, WindowState &ui, ActionEnvironment &environment,
+InspectorColumn::InspectorColumn(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                                  WindowPresentation &presentation, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_environment(environment), m_presentation(presentation),
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_environment(environment),
+      m_presentation(presentation), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("inspectorColumn"));
     setMinimumWidth(inspectorMinimum);
@@ -25,11 +25,11 @@ InspectorColumn::InspectorColumn(Workspace &store, WindowState &ui, ActionEnviro
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     hide();
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & WindowState::Field::inspector)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::library | Workspace::Field::loadFailed))
             refresh();
     });
@@ -38,21 +38,21 @@ InspectorColumn::InspectorColumn(Workspace &store, WindowState &ui, ActionEnviro
 
 InspectorColumn::~InspectorColumn()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void InspectorColumn::setInspector(const WindowPlugins::ViewFactory &factory)
 {
     delete m_inspector;
-    m_inspector = factory ? factory(m_store, m_ui, m_environment, m_presentation, this) : nullptr;
+    m_inspector = factory ? factory(m_workspace, m_windowState, m_environment, m_presentation, this) : nullptr;
     if (m_inspector)
         m_layout->addWidget(m_inspector);
 }
 
 void InspectorColumn::refresh()
 {
-    setVisible(m_store.hasProject() && m_ui.inspector());
+    setVisible(m_workspace.hasProject() && m_windowState.inspector());
 }
 
 } // namespace corvane

@@ -14,8 +14,8 @@ class InspectorColumn : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorColumn(Workspace &store, WindowState &ui, ActionEnvironment &environment, WindowPresentation &presentation,
-                    QWidget *parent = nullptr);
+    InspectorColumn(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                    WindowPresentation &presentation, QWidget *parent = nullptr);
     ~InspectorColumn() override;
 
     // Builds the column's content from the factory (replacing any earlier one).
@@ -25,8 +25,8 @@ public:
 private:
     void refresh();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     ActionEnvironment &m_environment;
     WindowPresentation &m_presentation;
     QVBoxLayout *m_layout;

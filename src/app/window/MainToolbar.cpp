@@ -25,9 +25,10 @@ constexpr WindowState::Fields toolbarFields = WindowState::Field::mode | WindowS
 
 } // namespace
 
-MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &commands, WindowPresentation &presentation,
-                         QWidget *parent)
-    : QToolBar(tr("Toolbar"), parent), m_store(store), m_ui(ui), m_commands(commands), m_presentation(presentation)
+MainToolbar::MainToolbar(Workspace &workspace, WindowState &windowState, CommandActions &commands,
+                         WindowPresentation &presentation, QWidget *parent)
+    : QToolBar(tr("Toolbar"), parent), m_workspace(workspace), m_windowState(windowState), m_commands(commands),
+      m_presentation(presentation)
 {
     setObjectName(QStringLiteral("mainToolbar"));
     setMovable(false);
@@ -130,8 +131,8 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
         choice->setData(vertical);
         m_directions->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, vertical] {
-            if (m_store.hasProject() && m_commands.executor().canPerformActions())
-                m_store.arrange(vertical);
+            if (m_workspace.hasProject() && m_commands.executor().canPerformActions())
+                m_workspace.arrange(vertical);
             // The mark shows the project's direction, also when arranging was refused.
             refreshDirections();
         });
@@ -166,11 +167,11 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
 
     updateIcons();
     refresh();
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & toolbarFields)
             refresh();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::library | Workspace::Field::loadFailed))
             refresh();
     });
@@ -182,16 +183,16 @@ MainToolbar::MainToolbar(Workspace &store, WindowState &ui, CommandActions &comm
 
 MainToolbar::~MainToolbar()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void MainToolbar::refresh()
 {
-    const bool hasProject = m_store.hasProject();
+    const bool hasProject = m_workspace.hasProject();
     for (QAction *tool : std::as_const(m_projectTools))
         tool->setVisible(hasProject);
-    const std::optional<TaskStatus> filter = m_ui.filter();
+    const std::optional<TaskStatus> filter = m_windowState.filter();
     m_filterButton->setIcon(
         Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
                       filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
@@ -199,8 +200,8 @@ void MainToolbar::refresh()
     // assistive technology name it.
     m_filterButton->setToolTip(filter ? tr("Filter Tasks: %1").arg(title(*filter)) : tr("Filter Tasks"));
     m_filterButton->setAccessibleDescription(filter ? title(*filter) : QString());
-    m_layoutButton->setEnabled(m_ui.mode() == Mode::map);
-    const bool inspectorVisible = hasProject && m_ui.inspector();
+    m_layoutButton->setEnabled(m_windowState.mode() == Mode::map);
+    const bool inspectorVisible = hasProject && m_windowState.inspector();
     m_inspector->setToolTip(withShortcut(title(LumoCommand::inspector, inspectorVisible), LumoCommand::inspector));
     refreshDirections();
 }
@@ -218,7 +219,7 @@ QList<QWidget *> MainToolbar::tabChain() const
 void MainToolbar::refreshDirections()
 {
     const bool vertical = m_presentation.project().vertical;
-    const bool enabled = m_store.hasProject() && m_commands.executor().canPerformActions();
+    const bool enabled = m_workspace.hasProject() && m_commands.executor().canPerformActions();
     for (QAction *choice : m_directions->actions()) {
         choice->setChecked(choice->data().toBool() == vertical);
         choice->setEnabled(enabled);

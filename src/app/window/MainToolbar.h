@@ -21,8 +21,8 @@ class MainToolbar : public QToolBar {
     Q_OBJECT
 
 public:
-    MainToolbar(Workspace &store, WindowState &ui, CommandActions &commands, WindowPresentation &presentation,
-                QWidget *parent = nullptr);
+    MainToolbar(Workspace &workspace, WindowState &windowState, CommandActions &commands,
+                WindowPresentation &presentation, QWidget *parent = nullptr);
     ~MainToolbar() override;
 
     QToolButton *modeButton(Mode mode) const { return m_modeButtons.value(int(mode)); }
@@ -37,8 +37,8 @@ private:
     void refreshDirections();
     void updateIcons();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     CommandActions &m_commands;
     WindowPresentation &m_presentation;
     QAction *m_newTask = nullptr;

@@ -9,9 +9,10 @@
 
 namespace corvane {
 
-MergePresenter::MergePresenter(Workspace &store, QWidget *host) : QObject(host), m_store(store), m_host(host)
+MergePresenter::MergePresenter(Workspace &workspace, QWidget *host)
+    : QObject(host), m_workspace(workspace), m_host(host)
 {
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::merges | Workspace::Field::error))
             present();
     });
@@ -20,18 +21,18 @@ MergePresenter::MergePresenter(Workspace &store, QWidget *host) : QObject(host),
 
 MergePresenter::~MergePresenter()
 {
-    m_store.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void MergePresenter::present()
 {
     if (!m_host || m_sheet)
         return;
-    for (const PendingMerge &merge : m_store.pendingMerges()) {
+    for (const PendingMerge &merge : m_workspace.pendingMerges()) {
         if (merge.deferred || !merge.merge.hasConflicts())
             continue;
         // One sheet at a time: another sheet, an alert or the palette goes first.
-        if (QApplication::activeModalWidget() || m_store.error()) {
+        if (QApplication::activeModalWidget() || m_workspace.error()) {
             if (!m_retryQueued) {
                 m_retryQueued = true;
                 QTimer::singleShot(400, this, [this] {
@@ -48,10 +49,10 @@ void MergePresenter::present()
 
 void MergePresenter::showMerge(const QUuid &projectID)
 {
-    const PendingMerge *merge = m_store.pendingMerge(projectID);
+    const PendingMerge *merge = m_workspace.pendingMerge(projectID);
     if (!merge || !m_host || m_sheet)
         return;
-    m_sheet = new MergeSheet(*merge, m_store, m_host);
+    m_sheet = new MergeSheet(*merge, m_workspace, m_host);
     MergeSheet *sheet = m_sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         sheet->deleteLater();

@@ -18,7 +18,7 @@ class MergePresenter : public QObject {
     Q_OBJECT
 
 public:
-    MergePresenter(Workspace &store, QWidget *host);
+    MergePresenter(Workspace &workspace, QWidget *host);
     ~MergePresenter() override;
 
     MergeSheet *sheet() const { return m_sheet; }
@@ -28,7 +28,7 @@ public:
 private:
     void present();
 
-    Workspace &m_store;
+    Workspace &m_workspace;
     QPointer<QWidget> m_host;
     QPointer<MergeSheet> m_sheet;
     bool m_retryQueued = false;

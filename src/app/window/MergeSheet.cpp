@@ -82,8 +82,8 @@ QString MergeSheet::keepOtherDevice()
     return tr("Keep the Other Device’s");
 }
 
-MergeSheet::MergeSheet(const PendingMerge &merge, Workspace &store, QWidget *parent)
-    : QDialog(parent), m_store(store), m_projectID(merge.projectID), m_copyIsThisDevice(merge.copyIsThisDevice)
+MergeSheet::MergeSheet(const PendingMerge &merge, Workspace &workspace, QWidget *parent)
+    : QDialog(parent), m_workspace(workspace), m_projectID(merge.projectID), m_copyIsThisDevice(merge.copyIsThisDevice)
 {
     setObjectName(QStringLiteral("mergeSheet"));
     setWindowTitle(heading());
@@ -214,9 +214,9 @@ MergeSheet::MergeSheet(const PendingMerge &merge, Workspace &store, QWidget *par
     connect(m_merge, &QPushButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
-            m_store.completeMerge(m_projectID, choices());
+            m_workspace.completeMerge(m_projectID, choices());
         else
-            m_store.deferMerge(m_projectID);
+            m_workspace.deferMerge(m_projectID);
     });
 }
 

@@ -21,7 +21,7 @@ class MergeSheet : public QDialog {
     Q_OBJECT
 
 public:
-    MergeSheet(const PendingMerge &merge, Workspace &store, QWidget *parent = nullptr);
+    MergeSheet(const PendingMerge &merge, Workspace &workspace, QWidget *parent = nullptr);
 
     const QUuid &projectID() const { return m_projectID; }
     // The side chosen for each conflicting task, as the merge counts sides.
@@ -34,7 +34,7 @@ public:
     static QString keepOtherDevice();
 
 private:
-    Workspace &m_store;
+    Workspace &m_workspace;
     QUuid m_projectID;
     bool m_copyIsThisDevice = false;
     QHash<TaskID, QButtonGroup *> m_groups;

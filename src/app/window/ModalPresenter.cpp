@@ -51,14 +51,14 @@ QString withExtension(const QString &fileName, ExchangeFormat format)
 
 } // namespace
 
-ModalPresenter::ModalPresenter(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *host)
-    : QObject(host), m_store(store), m_ui(ui), m_commands(commands), m_host(host)
+ModalPresenter::ModalPresenter(Workspace &workspace, WindowState &windowState, CommandActions &commands, QWidget *host)
+    : QObject(host), m_workspace(workspace), m_windowState(windowState), m_commands(commands), m_host(host)
 {
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & modalFields)
             present();
     });
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & Workspace::Field::error)
             present();
     });
@@ -66,8 +66,8 @@ ModalPresenter::ModalPresenter(Workspace &store, WindowState &ui, CommandActions
 
 ModalPresenter::~ModalPresenter()
 {
-    m_ui.disconnect(this);
-    m_store.disconnect(this);
+    m_windowState.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 void ModalPresenter::present()
@@ -83,7 +83,7 @@ void ModalPresenter::present()
 
 void ModalPresenter::presentEditor()
 {
-    const std::optional<Editor> &editor = m_ui.editor();
+    const std::optional<Editor> &editor = m_windowState.editor();
     if (m_sheet && (!editor || editor->identity() != m_sheet->editor().identity())) {
         EditorSheet *old = m_sheet;
         m_sheet = nullptr;
@@ -92,14 +92,14 @@ void ModalPresenter::presentEditor()
     }
     if (!editor || m_sheet)
         return;
-    m_sheet = new EditorSheet(*editor, m_store, m_ui, m_host);
+    m_sheet = new EditorSheet(*editor, m_workspace, m_windowState, m_host);
     EditorSheet *sheet = m_sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_sheet != sheet)
             return;
         m_sheet = nullptr;
         sheet->deleteLater();
-        m_ui.setEditor(std::nullopt);
+        m_windowState.setEditor(std::nullopt);
         // An alert that waited for the sheet comes now.
         present();
     });
@@ -115,28 +115,28 @@ void ModalPresenter::presentConfirmation()
     QString confirm;
     std::function<void()> onConfirm;
     std::function<void()> onDismiss;
-    if (const std::optional<TaskDeletion> &deletion = m_ui.taskDeletion()) {
+    if (const std::optional<TaskDeletion> &deletion = m_windowState.taskDeletion()) {
         const TaskDeletion pending = *deletion;
         heading = pending.title();
         message = pending.message();
         confirm = tr("Delete Task");
         onConfirm = [this, pending] { m_commands.executor().confirmTaskDeletion(pending); };
-        onDismiss = [this] { m_ui.setTaskDeletion(std::nullopt); };
-    } else if (const std::optional<DependencyRemoval> &removal = m_ui.dependencyRemoval()) {
+        onDismiss = [this] { m_windowState.setTaskDeletion(std::nullopt); };
+    } else if (const std::optional<DependencyRemoval> &removal = m_windowState.dependencyRemoval()) {
         const DependencyRemoval pending = *removal;
         heading = DependencyRemoval::title();
         message = pending.message;
         confirm = tr("Remove");
         onConfirm = [this, pending] { m_commands.executor().confirmDependencyRemoval(pending); };
-        onDismiss = [this] { m_ui.setDependencyRemoval(std::nullopt); };
-    } else if (const std::optional<Project> &target = m_ui.deletionTarget()) {
+        onDismiss = [this] { m_windowState.setDependencyRemoval(std::nullopt); };
+    } else if (const std::optional<Project> &target = m_windowState.deletionTarget()) {
         const Project pending = *target;
         heading = projectTrashTitle(pending);
-        const QUrl file = m_store.fileURL(pending.id);
+        const QUrl file = m_workspace.fileURL(pending.id);
         message = file.isEmpty() ? QString() : fileName(file);
         confirm = tr("Move to Trash");
-        onConfirm = [this, pending] { m_store.deleteProject(pending.id); };
-        onDismiss = [this] { m_ui.setDeletionTarget(std::nullopt); };
+        onConfirm = [this, pending] { m_workspace.deleteProject(pending.id); };
+        onDismiss = [this] { m_windowState.setDeletionTarget(std::nullopt); };
     } else {
         return;
     }
@@ -177,8 +177,8 @@ void ModalPresenter::presentFileDialogs()
 {
     if (m_fileDialog)
         return;
-    if (m_ui.opening()) {
-        const bool json = m_ui.fileChoice() == WindowState::FileChoice::json;
+    if (m_windowState.opening()) {
+        const bool json = m_windowState.fileChoice() == WindowState::FileChoice::json;
         auto *dialog = new QFileDialog(m_host, json ? tr("Import Project from JSON") : tr("Open Project"));
         m_fileDialog = dialog;
         dialog->setObjectName(QStringLiteral("openPanel"));
@@ -188,12 +188,12 @@ void ModalPresenter::presentFileDialogs()
         // Corvane's graph JSON, Taskwarrior's export and JSON Canvas, told apart by their content.
         dialog->setNameFilters(json ? QStringList{tr("JSON and Canvas files (*.json *.canvas)"), tr("All files (*)")}
                                     : QStringList{tr("Corvane projects (*.corvane)")});
-        dialog->setDirectory(m_store.folder().toLocalFile());
+        dialog->setDirectory(m_workspace.folder().toLocalFile());
         connect(dialog, &QFileDialog::finished, this, [this, dialog, json](int result) {
             const QList<QUrl> chosen = dialog->selectedUrls();
             m_fileDialog = nullptr;
             dialog->deleteLater();
-            m_ui.setOpening(false); // before the completion, so opening is not refused
+            m_windowState.setOpening(false); // before the completion, so opening is not refused
             if (result != QDialog::Accepted || chosen.isEmpty())
                 return;
             if (json)
@@ -202,7 +202,7 @@ void ModalPresenter::presentFileDialogs()
                 m_commands.executor().openProject(chosen.first());
         });
         dialog->open();
-    } else if (m_ui.exporting()) {
+    } else if (m_windowState.exporting()) {
         auto *dialog = new QFileDialog(m_host, tr("Export Project as JSON"));
         m_fileDialog = dialog;
         dialog->setObjectName(QStringLiteral("exportPanel"));
@@ -224,14 +224,14 @@ void ModalPresenter::presentFileDialogs()
                 dialog->selectFile(withExtension(QFileInfo(typed.first()).fileName(), format));
         });
         // What was shown when the panel opened is what gets exported.
-        const Project exported = m_store.currentOrEmpty();
+        const Project exported = m_workspace.currentOrEmpty();
         connect(dialog, &QFileDialog::finished, this, [this, dialog, exported](int result) {
             const QList<QUrl> chosen = dialog->selectedUrls();
             const qsizetype filter = exportFilters().indexOf(dialog->selectedNameFilter());
             const ExchangeFormat format = filter >= 0 ? exportFormats[filter] : ExchangeFormat::corvane;
             m_fileDialog = nullptr;
             dialog->deleteLater();
-            m_ui.setExporting(false);
+            m_windowState.setExporting(false);
             if (result != QDialog::Accepted || chosen.isEmpty())
                 return;
             m_commands.executor().exportProject(exported, format, chosen.first());
@@ -242,7 +242,7 @@ void ModalPresenter::presentFileDialogs()
 
 void ModalPresenter::presentImportReview()
 {
-    const std::optional<ImportReview> &review = m_ui.importReview();
+    const std::optional<ImportReview> &review = m_windowState.importReview();
     if (m_importDialog && (!review || m_importReview != *review)) {
         QDialog *old = m_importDialog;
         m_importDialog = nullptr;
@@ -250,7 +250,7 @@ void ModalPresenter::presentImportReview()
         old->deleteLater();
     }
     // An error alert goes first; the review waits for it.
-    if (!review || m_importDialog || m_store.error())
+    if (!review || m_importDialog || m_workspace.error())
         return;
     m_importReview = *review;
     if (review->step == ImportReview::Step::choose) {
@@ -264,7 +264,7 @@ void ModalPresenter::presentImportReview()
             if (result == QDialog::Accepted)
                 m_commands.executor().importChosen(dialog->review(), dialog->chosen());
             else
-                m_ui.setImportReview(std::nullopt);
+                m_windowState.setImportReview(std::nullopt);
             present();
         });
         dialog->open();
@@ -293,7 +293,7 @@ void ModalPresenter::presentImportReview()
             return;
         m_importDialog = nullptr;
         box->deleteLater();
-        m_ui.setImportReview(std::nullopt);
+        m_windowState.setImportReview(std::nullopt);
         present();
     });
     box->open();
@@ -302,8 +302,8 @@ void ModalPresenter::presentImportReview()
 void ModalPresenter::presentAlert()
 {
     // The alert waits while a sheet is open, so the sheet can show the message itself.
-    const std::optional<QString> &error = m_store.error();
-    if (!error || m_ui.editor() || m_sheet) {
+    const std::optional<QString> &error = m_workspace.error();
+    if (!error || m_windowState.editor() || m_sheet) {
         if (m_alert && !error) {
             QMessageBox *old = m_alert;
             m_alert = nullptr;
@@ -330,7 +330,7 @@ void ModalPresenter::presentAlert()
         if (m_alert == box)
             m_alert = nullptr;
         box->deleteLater();
-        m_store.setError(std::nullopt);
+        m_workspace.setError(std::nullopt);
     });
     box->open();
 }

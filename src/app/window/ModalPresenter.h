@@ -23,7 +23,7 @@ class ModalPresenter : public QObject {
 
 public:
     // `host` is the widget the window-modal dialogs belong to.
-    ModalPresenter(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *host);
+    ModalPresenter(Workspace &workspace, WindowState &windowState, CommandActions &commands, QWidget *host);
     ~ModalPresenter() override;
 
     EditorSheet *editorSheet() const { return m_sheet; }
@@ -43,8 +43,8 @@ private:
     void presentImportReview();
     void presentAlert();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     CommandActions &m_commands;
     QPointer<QWidget> m_host;
     QPointer<EditorSheet> m_sheet;

@@ -89,10 +89,10 @@ public:
 
 } // namespace
 
-Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *parent)
-    : QWidget(parent), m_store(store), m_ui(ui), m_commands(commands), m_list(new QTreeView(this)),
-      m_model(new QStandardItemModel(this)), m_issues(new QPushButton(this)), m_newProject(new QPushButton(this)),
-      m_settings(new QToolButton(this))
+Sidebar::Sidebar(Workspace &workspace, WindowState &windowState, CommandActions &commands, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_windowState(windowState), m_commands(commands),
+      m_list(new QTreeView(this)), m_model(new QStandardItemModel(this)), m_issues(new QPushButton(this)),
+      m_newProject(new QPushButton(this)), m_settings(new QToolButton(this))
 {
     setObjectName(QStringLiteral("sidebar"));
     auto *heading = new QLabel(tr("Projects"), this);
@@ -124,7 +124,7 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (m_updating || !current.isValid())
             return; // clearing the selection is ignored
-        m_store.selectProject(QUuid::fromString(current.data(projectIdRole).toString()));
+        m_workspace.selectProject(QUuid::fromString(current.data(projectIdRole).toString()));
     });
     // A right click opens the menu for the clicked project without making it the current one.
     m_list->viewport()->installEventFilter(this);
@@ -145,7 +145,7 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
     m_issues->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 2px; }"));
     m_issues->hide();
     connect(m_issues, &QPushButton::clicked, this,
-            [this] { m_store.setError(m_store.issues().join(QLatin1Char('\n'))); });
+            [this] { m_workspace.setError(m_workspace.issues().join(QLatin1Char('\n'))); });
 
     // The bar pinned to the bottom.
     auto *bar = new QWidget(this);
@@ -192,7 +192,7 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
     layout->addWidget(bar);
     updateIcons();
     refresh();
-    connect(&store, &Workspace::changed, this, [this](Workspace::Fields fields) {
+    connect(&workspace, &Workspace::changed, this, [this](Workspace::Fields fields) {
         if (fields & (Workspace::Field::library | Workspace::Field::issues | Workspace::Field::loadFailed |
                       Workspace::Field::merges))
             refresh();
@@ -201,19 +201,19 @@ Sidebar::Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QW
 
 Sidebar::~Sidebar()
 {
-    m_store.disconnect(this);
+    m_workspace.disconnect(this);
 }
 
 bool Sidebar::showCounts() const
 {
-    QSettings *defaults = m_ui.defaults();
+    QSettings *defaults = m_windowState.defaults();
     return defaults ? WindowState::readBool(*defaults, WindowState::showTaskCountsKey).value_or(true) : true;
 }
 
 void Sidebar::refresh()
 {
     m_updating = true;
-    const QList<Project> &projects = m_store.library().projects;
+    const QList<Project> &projects = m_workspace.library().projects;
     const bool counts = showCounts();
     const QIcon doc =
         Symbols::icon(u"doc", namedColor(NamedColor::accent, palette()), palette().color(QPalette::HighlightedText));
@@ -229,7 +229,7 @@ void Sidebar::refresh()
         }
         item->setText(project.name);
         // A conflict copy waits to be merged into this project.
-        const bool merging = m_store.pendingMerge(project.id) != nullptr;
+        const bool merging = m_workspace.pendingMerge(project.id) != nullptr;
         item->setIcon(merging ? mergeMark : doc);
         item->setToolTip(merging ? tr("%1 — Changes from another device wait to be merged").arg(project.name)
                                  : project.name);
@@ -242,13 +242,13 @@ void Sidebar::refresh()
             spoken = tr("%1, changes to merge").arg(spoken);
         item->setAccessibleText(spoken);
     }
-    const std::optional<QUuid> selected = m_store.library().selected;
-    const int selectedRow = selected ? int(m_store.library().indexOf(*selected)) : -1;
+    const std::optional<QUuid> selected = m_workspace.library().selected;
+    const int selectedRow = selected ? int(m_workspace.library().indexOf(*selected)) : -1;
     if (selectedRow >= 0)
         m_list->setCurrentIndex(m_model->index(selectedRow, 0));
     else
         m_list->selectionModel()->clear();
-    m_issues->setVisible(!m_store.issues().isEmpty());
+    m_issues->setVisible(!m_workspace.issues().isEmpty());
     m_updating = false;
 }
 
@@ -259,18 +259,18 @@ QMenu *Sidebar::contextMenuAt(const QPoint &position)
     menu->setObjectName(QStringLiteral("sidebarMenu"));
     if (index.isValid()) {
         const QUuid id = QUuid::fromString(index.data(projectIdRole).toString());
-        const qsizetype at = m_store.library().indexOf(id);
+        const qsizetype at = m_workspace.library().indexOf(id);
         if (at < 0) {
             delete menu;
             return nullptr;
         }
         // The clicked project, which need not be the current one.
-        const Project project = m_store.library().projects[at];
+        const Project project = m_workspace.library().projects[at];
         menu->addAction(
             m_commands.entry(LumoCommand::renameProject, title(LumoCommand::renameProject, false), menu, project));
         menu->addAction(
             m_commands.entry(LumoCommand::showInFinder, title(LumoCommand::showInFinder, false), menu, project));
-        if (m_store.pendingMerge(project.id)) {
+        if (m_workspace.pendingMerge(project.id)) {
             QAction *merge = menu->addAction(tr("Merge Changes from Another Device…"));
             merge->setObjectName(QStringLiteral("mergeChanges"));
             connect(merge, &QAction::triggered, this, [this, id] { Q_EMIT mergeRequested(id); });

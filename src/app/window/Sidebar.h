@@ -23,7 +23,7 @@ class Sidebar : public QWidget {
     Q_OBJECT
 
 public:
-    Sidebar(Workspace &store, WindowState &ui, CommandActions &commands, QWidget *parent = nullptr);
+    Sidebar(Workspace &workspace, WindowState &windowState, CommandActions &commands, QWidget *parent = nullptr);
     ~Sidebar() override;
 
     QTreeView *list() const { return m_list; }
@@ -47,8 +47,8 @@ private:
     bool showCounts() const;
     void updateIcons();
 
-    Workspace &m_store;
-    WindowState &m_ui;
+    Workspace &m_workspace;
+    WindowState &m_windowState;
     CommandActions &m_commands;
     QTreeView *m_list;
     QStandardItemModel *m_model;

@@ -12,21 +12,21 @@ namespace corvane {
 WindowPlugins WindowPlugins::standard()
 {
     WindowPlugins plugins;
-    plugins.mapPage = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+    plugins.mapPage = [](Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                          WindowPresentation &presentation, QWidget *parent) -> QWidget * {
-        return new TaskMap(store, ui, environment, presentation, parent);
+        return new TaskMap(workspace, windowState, environment, presentation, parent);
     };
-    plugins.boardPage = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+    plugins.boardPage = [](Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                            WindowPresentation &presentation, QWidget *parent) -> QWidget * {
-        return new BoardView(store, ui, environment, presentation, parent);
+        return new BoardView(workspace, windowState, environment, presentation, parent);
     };
-    plugins.inspector = [](Workspace &store, WindowState &ui, ActionEnvironment &environment,
+    plugins.inspector = [](Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
                            WindowPresentation &presentation, QWidget *parent) -> QWidget * {
-        return new TaskInspector(store, ui, environment, presentation, parent);
+        return new TaskInspector(workspace, windowState, environment, presentation, parent);
     };
-    plugins.palette = [](QWidget *window, WindowState &ui) -> CommandPaletteController * {
+    plugins.palette = [](QWidget *window, WindowState &windowState) -> CommandPaletteController * {
         // Recent commands live in the same store as the window's other preferences.
-        auto *panel = new PalettePanel(*ui.defaults(), window);
+        auto *panel = new PalettePanel(*windowState.defaults(), window);
         return &panel->controller();
     };
     return plugins;

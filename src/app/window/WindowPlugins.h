@@ -21,8 +21,9 @@ struct WindowPlugins {
     // the workspace, the window state and the shared presentation, follows their signals itself
     // (PresentationChange says which tasks changed) and sends every change through the executor
     // (LumoActions over the environment) or a workspace operation.
-    using ViewFactory = std::function<QWidget *(Workspace &store, WindowState &ui, ActionEnvironment &environment,
-                                                WindowPresentation &presentation, QWidget *parent)>;
+    using ViewFactory =
+        std::function<QWidget *(Workspace &workspace, WindowState &windowState, ActionEnvironment &environment,
+                                WindowPresentation &presentation, QWidget *parent)>;
 
     // Pages of the detail area: built when their mode is first shown for a project, dropped
     // when another project or file is shown.
@@ -33,7 +34,7 @@ struct WindowPlugins {
     // The command palette panel, a child of `window` (which owns it and closes it when it goes);
     // made on the first palette command. A panel that is a QObject is forgotten by the window
     // state when it is destroyed.
-    std::function<CommandPaletteController *(QWidget *window, WindowState &ui)> palette;
+    std::function<CommandPaletteController *(QWidget *window, WindowState &windowState)> palette;
 
     // The views this build ships: each view's folder adds its line in StandardPlugins.cpp.
     static WindowPlugins standard();

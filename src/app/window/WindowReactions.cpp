@@ -4,16 +4,16 @@
 
 namespace corvane {
 
-WindowReactions::WindowReactions(WindowState &ui, WindowPresentation &presentation, QObject *parent)
-    : QObject(parent), m_ui(ui), m_presentation(presentation)
+WindowReactions::WindowReactions(WindowState &windowState, WindowPresentation &presentation, QObject *parent)
+    : QObject(parent), m_windowState(windowState), m_presentation(presentation)
 {
     m_highlightTimer.setSingleShot(true);
     m_highlightTimer.setInterval(highlightWait);
-    connect(&m_highlightTimer, &QTimer::timeout, this, [this] { m_ui.setLinkedHighlight(std::nullopt); });
+    connect(&m_highlightTimer, &QTimer::timeout, this, [this] { m_windowState.setLinkedHighlight(std::nullopt); });
     connect(&presentation, &WindowPresentation::changed, this, &WindowReactions::presentationChanged);
-    connect(&ui, &WindowState::changed, this, [this](WindowState::Fields fields) {
+    connect(&windowState, &WindowState::changed, this, [this](WindowState::Fields fields) {
         if (fields & WindowState::Field::mode)
-            m_ui.setLinkedHighlight(std::nullopt);
+            m_windowState.setLinkedHighlight(std::nullopt);
         if (fields & (WindowState::Field::mode | WindowState::Field::inspector))
             updateWatchedTasks();
         if (fields & (WindowState::Field::editor | WindowState::Field::linkedHighlight | WindowState::Field::mode))
@@ -25,13 +25,13 @@ WindowReactions::WindowReactions(WindowState &ui, WindowPresentation &presentati
 
 WindowReactions::~WindowReactions()
 {
-    m_ui.disconnect(this);
+    m_windowState.disconnect(this);
 }
 
 void WindowReactions::presentationChanged(const PresentationChange &change)
 {
     if (change.documentChanged)
-        m_ui.resetForDocument();
+        m_windowState.resetForDocument();
     updateWatchedTasks();
 }
 
@@ -39,8 +39,8 @@ void WindowReactions::updateWatchedTasks()
 {
     // Which tasks, not in which order: the selection only needs to be among them.
     const Graph &graph = m_presentation.project().graph;
-    const QList<TaskItem> visible = m_presentation.current().tasks(m_ui.mode());
-    const QList<TaskItem> &pool = m_ui.inspector() ? graph.tasks : visible;
+    const QList<TaskItem> visible = m_presentation.current().tasks(m_windowState.mode());
+    const QList<TaskItem> &pool = m_windowState.inspector() ? graph.tasks : visible;
     QList<TaskID> ids;
     ids.reserve(pool.size());
     for (const TaskItem &task : pool)
@@ -48,12 +48,12 @@ void WindowReactions::updateWatchedTasks()
     if (ids == m_watched)
         return;
     m_watched = std::move(ids);
-    m_ui.reconcileSelection(graph, visible);
+    m_windowState.reconcileSelection(graph, visible);
 }
 
 void WindowReactions::restartHighlightTimer()
 {
-    const std::optional<TaskID> key = m_ui.editor() ? std::nullopt : m_ui.linkedHighlight();
+    const std::optional<TaskID> key = m_windowState.editor() ? std::nullopt : m_windowState.linkedHighlight();
     if (key == m_highlightKey)
         return;
     m_highlightKey = key;

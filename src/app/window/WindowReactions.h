@@ -24,7 +24,7 @@ class WindowReactions : public QObject {
 public:
     static constexpr int highlightWait = 1250;
 
-    WindowReactions(WindowState &ui, WindowPresentation &presentation, QObject *parent = nullptr);
+    WindowReactions(WindowState &windowState, WindowPresentation &presentation, QObject *parent = nullptr);
     ~WindowReactions() override;
 
     // Tests shorten the wait instead of sleeping through it; a running wait keeps its length.
@@ -38,7 +38,7 @@ private:
     void updateWatchedTasks();
     void restartHighlightTimer();
 
-    WindowState &m_ui;
+    WindowState &m_windowState;
     WindowPresentation &m_presentation;
     QTimer m_highlightTimer;
     std::optional<TaskID> m_highlightKey;

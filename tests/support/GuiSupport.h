@@ -1,11 +1,23 @@
 #pragma once
 
-// Helpers the GUI tests share: where screenshots go and the dark palette they are also taken in.
+// Helpers the GUI tests share: where screenshots go, how they are taken, the dark palette they
+// are also taken in and a scope that applies it.
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QPalette>
 #include <QString>
+#include <QTest>
+#include <QWidget>
+
+// Functions that only write pictures for a person to judge run in the tests labelled
+// "screenshots" (which set CORVANE_SCREENSHOT_RUN) and skip in every other run.
+#define CORVANE_SCREENSHOTS_ONLY()                                                                                     \
+    do {                                                                                                               \
+        if (qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_RUN"))                                                     \
+            QSKIP("Writes screenshots only: run by the tests labelled “screenshots”");                                 \
+    } while (false)
 
 namespace corvane::testing {
 
@@ -15,6 +27,13 @@ inline QString screenshotPath(const QString &name)
     const QString folder = QStringLiteral(CORVANE_SCREENSHOTS);
     QDir().mkpath(folder);
     return folder + u'/' + name + QStringLiteral(".png");
+}
+
+// Saves a picture of the widget as it is drawn now under that name.
+inline void saveScreenshot(QWidget &widget, const QString &name)
+{
+    QApplication::processEvents();
+    QVERIFY2(widget.grab().save(screenshotPath(name)), qPrintable(name));
 }
 
 // A complete dark palette, as a dark desktop theme hands one to the application.
@@ -49,5 +68,25 @@ inline QPalette darkPalette()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
     return palette;
 }
+
+// The application's palette replaced for one scope, as a desktop switching themes does.
+class PaletteScope {
+public:
+    explicit PaletteScope(const QPalette &palette) : m_saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+    }
+    ~PaletteScope()
+    {
+        QApplication::setPalette(m_saved);
+        QApplication::processEvents();
+    }
+    PaletteScope(const PaletteScope &) = delete;
+    PaletteScope &operator=(const PaletteScope &) = delete;
+
+private:
+    QPalette m_saved;
+};
 
 } // namespace corvane::testing

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../workspace/WorkspaceFixture.h"
 #include "commands/LumoActions.h"
+#include "support/Sandbox.h"
 
 namespace corvane::testing {
 
@@ -56,15 +56,16 @@ public:
     int palettesMade = 0;
 };
 
-// A workspace on the sample project with a window state and an executor.
-struct CommandsFixture {
+// A workspace on the sample project in a sandbox, with a window state, an undo stack and an
+// executor over a fake environment: the fixture of the command and view tests.
+struct WorkspaceFixture {
     Sandbox sandbox;
     Workspace store{sandbox.preferences()};
     WindowState ui{sandbox.settings.get()};
     FakeEnvironment environment;
     QUndoStack stack;
 
-    CommandsFixture() { store.setUndo(&stack); }
+    WorkspaceFixture() { store.setUndo(&stack); }
     LumoActions actions() { return LumoActions(store, ui, environment); }
     const Project &project() const { return *store.library().current(); }
     QList<TaskID> taskOrder() const

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sandbox every test that touches files runs in, and small helpers for project files on disk.
+
 #include "documents/ProjectFiles.h"
 #include "workspace/Workspace.h"
 
@@ -70,6 +72,12 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The project as its file on disk holds it now: the current one, or the one with this id.
+inline Project projectOnDisk(const Workspace &workspace, const std::optional<QUuid> &id = std::nullopt)
+{
+    return ProjectFiles::decode(readBytes((id ? workspace.fileURL(*id) : workspace.fileURL()).toLocalFile()));
 }
 
 // Every file of a folder with its bytes.

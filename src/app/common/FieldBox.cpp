@@ -1,4 +1,4 @@
-#include "app/inspector/FieldBox.h"
+#include "app/common/FieldBox.h"
 
 #include "app/common/Symbols.h"
 
@@ -8,19 +8,27 @@
 
 namespace corvane {
 
-namespace {
+FieldBox::FieldBox(qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    setCursor(Qt::IBeamCursor);
+}
 
-constexpr qreal fieldRadius = 6;
-
-} // namespace
-
-FieldBox::FieldBox(QWidget *field, const QMargins &padding, QWidget *parent) : QWidget(parent), m_field(field)
+FieldBox::FieldBox(QWidget *field, const QMargins &padding, qreal radius, QWidget *parent) : FieldBox(radius, parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding);
     layout->addWidget(field);
-    field->installEventFilter(this);
-    setCursor(Qt::IBeamCursor);
+    setField(field);
+}
+
+void FieldBox::setField(QWidget *field)
+{
+    if (m_field)
+        m_field->removeEventFilter(this);
+    m_field = field;
+    if (m_field)
+        m_field->installEventFilter(this);
+    update();
 }
 
 bool FieldBox::eventFilter(QObject *watched, QEvent *event)
@@ -34,7 +42,7 @@ void FieldBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool focused = m_field->hasFocus();
+    const bool focused = m_field && m_field->hasFocus();
     const qreal width = focused ? 2 : 1;
     QColor outline;
     if (focused) {
@@ -46,17 +54,18 @@ void FieldBox::paintEvent(QPaintEvent *)
     const QRectF bounds = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(bounds, fieldRadius, fieldRadius);
+    painter.drawRoundedRect(bounds, m_radius, m_radius);
     // Stroked inside the edge.
     const QRectF inner = bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setPen(QPen(outline, width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, fieldRadius - width / 2, fieldRadius - width / 2);
+    painter.drawRoundedRect(inner, m_radius - width / 2, m_radius - width / 2);
 }
 
 void FieldBox::mousePressEvent(QMouseEvent *event)
 {
-    m_field->setFocus(Qt::MouseFocusReason);
+    if (m_field)
+        m_field->setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 
