@@ -6,6 +6,7 @@
 #include "documents/Exchange.h"
 #include "documents/GraphFile.h"
 #include "documents/JsonWriter.h"
+#include "documents/ProjectFiles.h"
 #include "workspace/SyncedFolder.h"
 #include "workspace/Workspace.h"
 
