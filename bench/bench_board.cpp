@@ -1,10 +1,12 @@
 #include "BenchGraphs.h"
 #include "BenchViews.h"
+#include "BenchWindow.h"
 #include "app/board/BoardCardDelegate.h"
 #include "app/board/BoardCardList.h"
 #include "app/board/BoardColumn.h"
 #include "app/board/BoardView.h"
 #include "app/list/TaskViews.h"
+#include "app/window/DetailArea.h"
 #include "commands/LumoActions.h"
 #include "commands/WindowPresentation.h"
 #include "documents/ProjectFiles.h"
@@ -16,10 +18,12 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 using namespace corvane;
 
@@ -46,6 +50,21 @@ struct BoardWindow : Window {
         QObject::connect(presentation.get(), &WindowPresentation::changed, presentation.get(),
                          [this] { changeArrived.start(); });
         build();
+    }
+
+    // Lets the columns measure, in idle moments, the cards the first paint left out: what a
+    // Board shown for a second has done.
+    void measureAll()
+    {
+        const auto measuring = [this] {
+            for (BoardColumn *column : board->columns()) {
+                if (column->cardList()->isMeasuring())
+                    return true;
+            }
+            return false;
+        };
+        while (measuring())
+            QCoreApplication::processEvents();
     }
 
     void build()
@@ -76,6 +95,44 @@ struct BoardWindow : Window {
     }
 };
 
+// Ctrl+3 in the real window to the first paint: a main window just opened on the project's
+// List, the shortcut, the Board built and every column painted. Opening the window is not timed.
+void BM_BoardSwitchToFirstPaint(benchmark::State &state)
+{
+    bench::ProjectFolderFixture folder(state.range(0));
+    qsizetype cards = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<CorvaneApp> app;
+        app.emplace(folder.settings.get());
+        ContentView &window = app->window();
+        window.resize(1210, 720);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+        window.repaint();
+        state.ResumeTiming();
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QApplication::processEvents();
+        auto *shown = qobject_cast<BoardView *>(window.detailArea()->page(Mode::board));
+        if (!shown || app->ui().mode() != Mode::board) {
+            state.SkipWithError("Ctrl+3 did not show the Board");
+            break;
+        }
+        shown->repaint();
+        state.PauseTiming();
+        cards = 0;
+        for (BoardColumn *column : shown->columns())
+            cards += column->cardModel()->rowCount();
+        app.reset();
+        state.ResumeTiming();
+    }
+    if (cards != state.range(0))
+        state.SkipWithError("the board does not show every task");
+    state.counters["cards"] = double(cards);
+}
+
 // A new Board for a project (the window builds one when it shows the Board), to its first paint.
 void BM_BoardFirstPaint(benchmark::State &state)
 {
@@ -95,6 +152,7 @@ void BM_BoardFirstPaint(benchmark::State &state)
 void BM_BoardMove(benchmark::State &state)
 {
     BoardWindow board(state.range(0));
+    board.measureAll();
     const TaskPresentation &presentation = board.presentation->current();
     std::optional<TaskID> moving;
     for (const TaskItem &task : presentation.graph().tasks) {
@@ -139,6 +197,7 @@ void BM_BoardMove(benchmark::State &state)
 void BM_BoardScrollPage(benchmark::State &state)
 {
     BoardWindow board(state.range(0));
+    board.measureAll();
     BoardColumn *column = board.fullestColumn();
     QScrollBar *bar = column->cardList()->verticalScrollBar();
     if (bar->maximum() <= 0) {
@@ -179,6 +238,12 @@ void BM_ListHugeNoteLayout(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_BoardSwitchToFirstPaint)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->ArgName("tasks")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_BoardFirstPaint)->Arg(1000)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardMove)->Arg(1000)->Arg(10000)->ArgName("tasks")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardScrollPage)->Arg(10000)->ArgName("tasks")->Unit(benchmark::kMillisecond);

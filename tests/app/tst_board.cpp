@@ -620,6 +620,83 @@ private Q_SLOTS:
         qDeleteAll(resets);
     }
 
+    void longColumn_measuresCardsInViewFirst_data()
+    {
+        QTest::addColumn<double>("scrolledTo");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("end") << 1.0;
+    }
+
+    // A long column shows before every card is measured: the cards in view are measured before
+    // they are drawn or hit, the rest in idle moments, without moving what is in view.
+    void longColumn_measuresCardsInViewFirst()
+    {
+        QFETCH(double, scrolledTo);
+        BoardFixture f;
+        // Ready cards of differing heights: every third one wraps its title and has a note.
+        const bool added = f.store.modify(QStringLiteral("Add Tasks"), [](Graph &graph) {
+            for (TaskID id = 100; id < 700; ++id) {
+                TaskItem task;
+                task.id = id;
+                task.color = QStringLiteral("#4A90D9");
+                task.x = double(id % 30) * 240;
+                task.y = double(id / 30) * 120;
+                if (id % 3) {
+                    task.title = QStringLiteral("Task %1").arg(id);
+                } else {
+                    task.title = QStringLiteral("A task whose title is long enough to wrap onto a second line and "
+                                                "a third one in a column %1")
+                                     .arg(id);
+                    task.note = QStringLiteral("A note");
+                }
+                graph.tasks.append(task);
+            }
+        });
+        QVERIFY2(added, qPrintable(f.store.error().value_or(QString())));
+        BoardCardList *list = f.cards(TaskStatus::ready);
+        const BoardCardModel *model = list->cardModel();
+        QCOMPARE(model->rowCount(), 602);
+        // The scroll bar comes in a posted event, and narrows the cards.
+        QCoreApplication::sendPostedEvents();
+        const auto measured = [&](int row) { return list->cardDelegate()->sizeHint({}, model->index(row)).height(); };
+        const auto checkCardsInView = [&] {
+            const int first = list->indexAt(QPoint(1, 0)).row();
+            QVERIFY(first >= 0);
+            for (int row = first; row < model->rowCount(); ++row) {
+                const QRect item = list->visualRect(model->index(row));
+                if (item.top() >= list->viewport()->height())
+                    break;
+                QCOMPARE(item.height(), measured(row));
+                if (row > first)
+                    QCOMPARE(item.top(), list->visualRect(model->index(row - 1)).bottom() + 1);
+            }
+        };
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(int(bar->maximum() * scrolledTo));
+        list->viewport()->repaint();
+        checkCardsInView();
+        // A click on a tall card in view selects that card.
+        int tall = list->indexAt(QPoint(1, list->viewport()->height() / 2)).row();
+        while (model->card(tall).task.id % 3)
+            --tall;
+        const TaskID id = model->card(tall).task.id;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, f.titlePoint(id));
+        QCOMPARE(f.ui.selection(), std::optional<TaskID>(id));
+
+        const QModelIndex top = list->indexAt(QPoint(1, 0));
+        const int topY = list->visualRect(top).top();
+        const auto contentHeight = [&] {
+            int content = BoardCardDelegate::margin;
+            for (int row = 0; row < model->rowCount(); ++row)
+                content += measured(row);
+            return content;
+        };
+        QTRY_COMPARE(bar->maximum(), contentHeight() - list->viewport()->height());
+        QCOMPARE(list->visualRect(top).top(), topY);
+        checkCardsInView();
+    }
+
     void screenshots_darkPalette()
     {
         CORVANE_SCREENSHOTS_ONLY();

@@ -66,12 +66,8 @@ QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
     const BoardCard &shown = model->card(index.row());
     const int width = m_view->viewport()->width();
     const TaskSummaryPainter &summaryPainter = painter();
-    // A column of thousands asks for every card's height on each relayout: a card measured
-    // before at this width with the same texts is not measured again.
-    const auto found = m_heights.constFind(shown.task.id);
-    if (found != m_heights.cend() && found->width == width && found->summary.done == shown.task.done &&
-        sameText(found->summary.title, shown.task.title) && sameText(found->summary.note, shown.task.note) &&
-        sameText(found->summary.waitingFor, shown.waitingFor) && sameText(found->summary.requiredBy, shown.requiredBy))
+    // A card measured before at this width with the same texts is not measured again.
+    if (const Height *found = measured(shown, width))
         return QSize(width, found->height);
     if (m_heights.size() > heightCacheLimit)
         m_heights.clear();
@@ -80,6 +76,36 @@ QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
     const int height = int(std::ceil(geometry.height)) + 2 * padding + margin;
     m_heights.insert(shown.task.id, {width, summary, height});
     return QSize(width, height);
+}
+
+const BoardCardDelegate::Height *BoardCardDelegate::measured(const BoardCard &shown, int width) const
+{
+    const auto found = m_heights.constFind(shown.task.id);
+    if (found != m_heights.cend() && found->width == width && found->summary.done == shown.task.done &&
+        sameText(found->summary.title, shown.task.title) && sameText(found->summary.note, shown.task.note) &&
+        sameText(found->summary.waitingFor, shown.waitingFor) && sameText(found->summary.requiredBy, shown.requiredBy))
+        return &*found;
+    return nullptr;
+}
+
+int BoardCardDelegate::estimatedHeight(const BoardCard &shown) const
+{
+    const TaskSummaryPainter::Metrics &m = painter().metrics();
+    if (const Height *found = measured(shown, m_view->viewport()->width()))
+        return found->height;
+    // The same sums as the summary's layout, one line per text shown.
+    constexpr qreal spacing = TaskSummaryPainter::lineSpacing;
+    qreal column = m.titleLine;
+    if (shown.task.note && !shown.task.note->isEmpty())
+        column += spacing + m.noteLine;
+    if (!shown.task.done && !shown.waitingFor.isEmpty())
+        column += spacing + m.captionLine;
+    if (!shown.requiredBy.isEmpty())
+        column += spacing + m.captionLine;
+    const qreal checkboxOffset = (m.titleLine - m.checkbox) / 2.0;
+    const qreal columnTop = qMax<qreal>(0, -checkboxOffset);
+    const qreal height = qMax(columnTop + column, columnTop + checkboxOffset + m.checkbox);
+    return int(std::ceil(height)) + 2 * padding + margin;
 }
 
 TaskSummaryPainter::Geometry BoardCardDelegate::summaryGeometry(const QModelIndex &index) const

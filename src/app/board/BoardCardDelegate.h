@@ -30,6 +30,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A card's height without laying out its text (its texts taken as one line each), or the
+    // measured one when the card was measured before with the same texts at the view's width.
+    int estimatedHeight(const BoardCard &shown) const;
 
     // The card's rounded rectangle within an item's rectangle.
     static QRectF cardRect(const QRect &itemRect);
@@ -46,6 +49,7 @@ private:
     };
 
     const TaskSummaryPainter &painter() const;
+    const Height *measured(const BoardCard &shown, int width) const;
     qreal contentWidth(int itemWidth) const;
     void paintCard(QPainter *painter, const QRectF &card, const BoardCard &shown, const QPalette &palette,
                    bool selected) const;

@@ -3,6 +3,7 @@
 #include "app/board/BoardCardDelegate.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
     verticalScrollBar()->setSingleStep(16);
     m_model = new BoardCardModel(this);
     m_delegate = new BoardCardDelegate(this, m_selection);
+    m_measureTimer.setInterval(0);
+    connect(&m_measureTimer, &QTimer::timeout, this, &BoardCardList::measureSome);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_accessibleCards.dropUnless([this](TaskID id) { return m_model->rowOf(id) >= 0; });
@@ -37,11 +40,14 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
         for (int row = first; row <= last; ++row)
             added.push_back(itemHeight(row));
         m_heights.insert(m_heights.begin() + first, added.begin(), added.end());
+        m_measured.insert(m_measured.begin() + first, added.size(), char(m_laidOutWidth >= 0));
         m_tops.insert(m_tops.begin() + first + 1, added.size(), 0);
         offsetsFrom(first);
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
         m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
+        m_measured.erase(m_measured.begin() + first, m_measured.begin() + last + 1);
+        m_measuredUpTo = qMin(m_measuredUpTo, size_t(first));
         m_tops.erase(m_tops.begin() + first + 1, m_tops.begin() + last + 2);
         offsetsFrom(first);
         m_accessibleCards.dropUnless([this](TaskID id) { return m_model->rowOf(id) >= 0; });
@@ -53,6 +59,7 @@ BoardCardList::BoardCardList(std::function<std::optional<TaskID>()> selection, Q
                     const int height = itemHeight(row);
                     resized = resized || height != m_heights[size_t(row)];
                     m_heights[size_t(row)] = height;
+                    m_measured[size_t(row)] = char(m_laidOutWidth >= 0);
                 }
                 if (resized)
                     offsetsFrom(topLeft.row());
@@ -74,6 +81,9 @@ int BoardCardList::itemHeight(int row) const
 void BoardCardList::relayout()
 {
     const int count = m_model->rowCount();
+    m_measureTimer.stop();
+    m_measured.assign(size_t(count), 0);
+    m_measuredUpTo = 0;
     if (!isVisible()) {
         // Measured once shown, at the width it gets then.
         m_laidOutWidth = -1;
@@ -81,18 +91,108 @@ void BoardCardList::relayout()
         m_tops.assign(size_t(count) + 1, 0);
         return;
     }
+    // The card at the top of the view stays there; other cards keep the offset.
+    QScrollBar *bar = verticalScrollBar();
+    const bool sameRows = count > 0 && m_heights.size() == size_t(count) && m_tops.size() == size_t(count) + 1;
+    const int anchor = sameRows ? rowAt(bar->value()) : -1;
+    const int offset = sameRows ? bar->value() - m_tops[size_t(anchor)] : 0;
     m_laidOutWidth = viewport()->width();
-    m_heights.assign(size_t(count), 0);
+    // Only the cards in view are measured now: a column of thousands shows at once.
+    m_heights.resize(size_t(count));
     for (int row = 0; row < count; ++row)
-        m_heights[size_t(row)] = itemHeight(row);
+        m_heights[size_t(row)] = m_delegate->estimatedHeight(m_model->card(row));
     m_tops.assign(size_t(count) + 1, 0);
-    offsetsFrom(0);
+    sumFrom(0);
+    const auto scrolledTo = [&] {
+        if (anchor < 0)
+            return qMin(bar->value(), m_tops.back());
+        return m_tops[size_t(anchor)] + qBound(0, offset, m_heights[size_t(anchor)] - 1);
+    };
+    const int top = scrolledTo();
+    const int first = rowAt(top);
+    if (measureArea(top, top + viewport()->height()))
+        sumFrom(first);
+    keepScrolledTo(scrolledTo());
+    viewport()->update();
+    if (count > 0)
+        m_measureTimer.start();
+}
+
+int BoardCardList::rowAt(int contentY) const
+{
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), contentY);
+    return qBound(0, int(after - m_tops.cbegin()) - 1, qMax(0, int(m_heights.size()) - 1));
+}
+
+bool BoardCardList::measureRow(int row)
+{
+    if (m_measured[size_t(row)] || m_laidOutWidth < 0)
+        return false;
+    m_measured[size_t(row)] = 1;
+    const int height = itemHeight(row);
+    return std::exchange(m_heights[size_t(row)], height) != height;
+}
+
+bool BoardCardList::measureArea(int top, int bottom)
+{
+    bool changed = false;
+    for (int row = rowAt(top); size_t(row) < m_heights.size(); ++row) {
+        changed = measureRow(row) || changed;
+        // The sums up to here stay right as the loop goes; the rest are redone by the caller.
+        m_tops[size_t(row) + 1] = m_tops[size_t(row)] + m_heights[size_t(row)];
+        if (m_tops[size_t(row) + 1] > bottom)
+            break;
+    }
+    return changed;
+}
+
+void BoardCardList::measureSome()
+{
+    // A slice short enough to keep the window responsive with every column measuring.
+    constexpr qint64 budgetNanoseconds = 2'000'000;
+    QElapsedTimer timer;
+    timer.start();
+    QScrollBar *bar = verticalScrollBar();
+    const int anchor = rowAt(bar->value());
+    const int offset = bar->value() - m_tops[size_t(anchor)];
+    int firstChanged = -1;
+    while (m_measuredUpTo < m_heights.size() && timer.nsecsElapsed() < budgetNanoseconds) {
+        for (const size_t end = qMin(m_heights.size(), m_measuredUpTo + 32); m_measuredUpTo < end; ++m_measuredUpTo) {
+            if (measureRow(int(m_measuredUpTo)) && firstChanged < 0)
+                firstChanged = int(m_measuredUpTo);
+        }
+    }
+    if (m_measuredUpTo >= m_heights.size())
+        m_measureTimer.stop();
+    if (firstChanged < 0)
+        return;
+    sumFrom(firstChanged);
+    if (firstChanged <= anchor) {
+        keepScrolledTo(m_tops[size_t(anchor)] + qBound(0, offset, m_heights[size_t(anchor)] - 1));
+        viewport()->update();
+        return;
+    }
+    offsetsFrom(firstChanged);
+}
+
+void BoardCardList::keepScrolledTo(int contentY)
+{
+    // The view's content moved with the sums, not by a scroll: it is painted again, not shifted.
+    m_shiftingOffsets = true;
+    updateScrollBar();
+    verticalScrollBar()->setValue(contentY);
+    m_shiftingOffsets = false;
+}
+
+void BoardCardList::sumFrom(int row)
+{
+    for (size_t i = size_t(qMax(0, row)); i < m_heights.size(); ++i)
+        m_tops[i + 1] = m_tops[i] + m_heights[i];
 }
 
 void BoardCardList::offsetsFrom(int row)
 {
-    for (size_t i = size_t(qMax(0, row)); i < m_heights.size(); ++i)
-        m_tops[i + 1] = m_tops[i] + m_heights[i];
+    sumFrom(row);
     updateScrollBar();
     // Only the cards from this row on moved.
     const int top = m_tops[size_t(qBound(0, row, int(m_heights.size())))] - verticalScrollBar()->value();
@@ -129,7 +229,15 @@ void BoardCardList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect exposed = event->rect();
-    const int scroll = verticalScrollBar()->value();
+    int scroll = verticalScrollBar()->value();
+    // Cards scrolled into view are measured before they are drawn.
+    if (measureArea(scroll, scroll + viewport()->height())) {
+        sumFrom(rowAt(scroll));
+        keepScrolledTo(scroll);
+        scroll = verticalScrollBar()->value();
+        if (exposed != viewport()->rect())
+            viewport()->update();
+    }
     auto row = int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top() + scroll) - m_tops.cbegin()) - 1;
     QStyleOptionViewItem option;
     option.initFrom(this);
@@ -161,6 +269,22 @@ void BoardCardList::showEvent(QShowEvent *event)
 
 void BoardCardList::scrollContentsBy(int, int dy)
 {
+    if (m_shiftingOffsets)
+        return;
+    const int scroll = verticalScrollBar()->value();
+    if (!m_measuring) {
+        m_measuring = true;
+        const bool changed = measureArea(scroll, scroll + viewport()->height());
+        if (changed) {
+            // The cards in view changed their heights: they are painted again where they are now.
+            sumFrom(rowAt(scroll));
+            keepScrolledTo(scroll);
+            viewport()->update();
+        }
+        m_measuring = false;
+        if (changed)
+            return;
+    }
     viewport()->scroll(0, dy);
 }
 

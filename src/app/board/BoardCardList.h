@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QHash>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -17,8 +18,9 @@ namespace corvane {
 class BoardCardDelegate;
 
 // The scrolling list of one column's cards. It lays out only what changed: a card's height is
-// measured when it arrives or changes, and the cards' offsets are plain sums, so a move into a
-// column of thousands costs what a move into a short one does. It takes no focus itself (the
+// measured when it arrives, changes or first comes into view (the rest are measured in idle
+// moments, estimated until then), and the cards' offsets are plain sums, so showing or moving
+// into a column of thousands costs what a short one does. It takes no focus itself (the
 // board does) and leaves what clicks, drags and the menu do to its owner.
 class BoardCardList : public QAbstractScrollArea, public AccessibleTaskView {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     void updateCard(TaskID id);
     // The title, or a relation line, under a viewport position; empty elsewhere.
     QString toolTipAt(const QPoint &viewportPosition) const;
+    // Whether some cards' heights are still estimates, to be measured in idle moments.
+    bool isMeasuring() const { return m_measureTimer.isActive(); }
 
     int accessibleCount() const override;
     QAccessibleInterface *accessibleChild(int index) override;
@@ -86,6 +90,16 @@ protected:
 private:
     int itemHeight(int row) const;
     void relayout();
+    // Measures the cards that an area (in content coordinates) shows; true when a height changed.
+    bool measureArea(int top, int bottom);
+    // Measures cards not yet measured for a few milliseconds, keeping the cards in view in place.
+    void measureSome();
+    bool measureRow(int row);
+    // The row at a content offset (the last one below the end).
+    int rowAt(int contentY) const;
+    // Sets the scroll bar to the content's new size and offset without shifting what is drawn.
+    void keepScrolledTo(int contentY);
+    void sumFrom(int row);
     void offsetsFrom(int row);
     void updateScrollBar();
     std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
@@ -97,6 +111,13 @@ private:
     // Each item's height and the sums before it (one more entry: the total).
     std::vector<int> m_heights;
     std::vector<int> m_tops{0};
+    // Whether each height was measured at the laid-out width, or is still an estimate.
+    std::vector<char> m_measured;
+    // Rows before this one are all measured.
+    size_t m_measuredUpTo = 0;
+    QTimer m_measureTimer;
+    bool m_shiftingOffsets = false;
+    bool m_measuring = false;
     int m_laidOutWidth = -1;
     std::optional<TaskID> m_checkboxPress;
     std::optional<TaskID> m_pressed;
