@@ -385,13 +385,15 @@ bool Workspace::mergeNow(const PendingMerge &merge, const QHash<TaskID, MergeSid
     Project after = merge.merged;
     after.graph = resolveMerge(merge.merge, choices);
     const Project before = m_library.projects[index];
-    if (after == before) {
+    if (after == before && !merge.merge.hasConflicts()) {
         // Nothing in the copy that the file lacks.
         trashCopy(copy);
         return true;
     }
+    // Where the user kept the file's side of every conflict, nothing is written, but the copy
+    // holds what they chose against: a step, so that undo brings it back.
     const std::optional<QUuid> previous = m_library.selected;
-    if (!apply(before, after, previous))
+    if (after != before && !apply(before, after, previous))
         return false;
     trashCopy(copy);
     if (m_undo)

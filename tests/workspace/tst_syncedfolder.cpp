@@ -161,6 +161,7 @@ private Q_SLOTS:
     void conflictCopy_withoutConflict_mergesAsOneStep();
     void conflictCopy_thisDevicesVersionSetAside();
     void conflictCopy_withConflict_waitsForTheUser();
+    void conflictCopy_otherDevicesSideKept_undoBringsOursBack();
     void conflictCopy_later_leavesBothFiles();
     void conflictCopy_baseSurvivesARestart();
     void conflictCopy_ofAnUnknownProject_isListed();
@@ -458,6 +459,43 @@ void SyncedFolderTest::conflictCopy_withConflict_waitsForTheUser()
     QVERIFY(!QFile::exists(copyPath()));
     QVERIFY(workspace.pendingMerges().isEmpty());
     QCOMPARE(m_undo->undoText(), u"Merge Changes from Another Device"_s);
+}
+
+void SyncedFolderTest::conflictCopy_otherDevicesSideKept_undoBringsOursBack()
+{
+    // Both edited task 1; the engine kept the other device's file and set ours aside. Keeping the
+    // other device's title leaves the file as it is, but our version goes only to the Trash.
+    Workspace &workspace = start();
+    workspace.selectProject(m_plan.id);
+    workspace.updateTask(1, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Here"_s; });
+    const QByteArray ours = readBytes(m_planPath);
+    const QByteArray theirs = ProjectFiles::encode(edited(m_plan, [](Graph &g) {
+        g.tasks[0].title = u"There"_s;
+        g.tasks[1].note = u"A note from there"_s;
+    }));
+    QVERIFY(QFile::rename(m_planPath, copyPath()));
+    writeBytes(m_planPath, theirs);
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.pendingMerge(m_plan.id), reloadTimeout);
+    QVERIFY(workspace.pendingMerge(m_plan.id)->copyIsThisDevice);
+    QCOMPARE(workspace.pendingMerge(m_plan.id)->merge.conflicts.size(), 1);
+
+    QVERIFY(workspace.completeMerge(m_plan.id, {{1, MergeSide::ours}}));
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(!QFile::exists(copyPath()));
+    QVERIFY(workspace.pendingMerges().isEmpty());
+    QCOMPARE(m_undo->undoText(), u"Merge Changes from Another Device"_s);
+
+    m_undo->undo();
+    QCOMPARE(readBytes(copyPath()), ours);
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(workspace.pendingMerge(m_plan.id));
+    QVERIFY(workspace.pendingMerge(m_plan.id)->deferred);
+
+    m_undo->redo();
+    QVERIFY(!QFile::exists(copyPath()));
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(workspace.pendingMerges().isEmpty());
+    QCOMPARE(workspace.issues(), QStringList());
 }
 
 void SyncedFolderTest::conflictCopy_later_leavesBothFiles()
