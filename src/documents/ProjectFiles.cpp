@@ -245,12 +245,13 @@ struct LoadedFile {
     QUrl url;
     std::optional<Project> project;
     FileFingerprint fingerprint;
+    QByteArray bytes;
     QString issue;
 };
 
 // Reads and decodes one file; safe to run on any thread. Whatever goes wrong with one file, out
 // of memory included, is that file's issue and never stops the scan.
-LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKind)
+LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKind, bool keepBytes)
 {
     LoadedFile loaded;
     try {
@@ -266,6 +267,8 @@ LoadedFile loadProjectFile(const QString &path, std::optional<FileKind> listedKi
         loaded.fingerprint.file = file->status();
         loaded.fingerprint.recordedAt = openedAt;
         loaded.url = QUrl::fromLocalFile(path);
+        if (keepBytes)
+            loaded.bytes = file->data();
     } catch (const UserError &error) {
         loaded.project.reset();
         loaded.issue = error.message();
@@ -322,11 +325,21 @@ std::optional<QByteArray> ProjectFiles::readDocument(const QString &path, FileSy
     }
 }
 
+size_t FileFingerprint::processKey()
+{
+    return QHashSeed::globalSeed();
+}
+
 FileFingerprint FileFingerprint::of(QByteArrayView data)
 {
+    // The process's random seed keys it.
+    return of(data, processKey());
+}
+
+FileFingerprint FileFingerprint::of(QByteArrayView data, size_t seed)
+{
     // Two differently seeded runs of Qt's keyed hash (AES-based where the processor has it, else
-    // SipHash); the process's random seed keys both.
-    const size_t seed = QHashSeed::globalSeed();
+    // SipHash).
     FileFingerprint fingerprint;
     fingerprint.size = data.size();
     fingerprint.digest[0] = quint64(qHashBits(data.data(), size_t(data.size()), seed ^ 0x9e3779b97f4a7c15u));
@@ -436,7 +449,7 @@ QString ProjectFiles::filename(const QString &projectName)
     return trimmed.left(kept);
 }
 
-ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip)
+ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip, bool keepBytes)
 {
     return reportingSystemErrors([&] {
         requireFolder(folder);
@@ -465,7 +478,8 @@ ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(cons
         std::vector<LoadedFile> loaded(candidates.size());
         forEachIndex(candidates.size(), [&](size_t i) {
             if (candidates[i].entry.nameIsExact)
-                loaded[i] = loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind);
+                loaded[i] =
+                    loadProjectFile(joined(folderPath, candidates[i].entry.name), candidates[i].entry.kind, keepBytes);
         });
 
         ProjectScan result;
@@ -489,7 +503,8 @@ ProjectScan ProjectFiles::scan(const QUrl &folder, const std::function<bool(cons
                 continue;
             }
             firstFileOf.insert(file.project->id, name);
-            result.projects.append({std::move(file.url), std::move(*file.project), file.fingerprint});
+            result.projects.append(
+                {std::move(file.url), std::move(*file.project), file.fingerprint, std::move(file.bytes)});
         }
         return result;
     });

@@ -26,6 +26,10 @@ struct FileFingerprint {
     qint64 recordedAt = 0;
 
     static FileFingerprint of(QByteArrayView data);
+    // Under a key of one's own (another process's, say, kept where only this user reads it), so
+    // that a digest stored by one process can be checked by the next.
+    static FileFingerprint of(QByteArrayView data, size_t key);
+    static size_t processKey();
     bool isKnown() const { return size >= 0; }
     // The same bytes (the identity and moment aside).
     bool sameBytes(const FileFingerprint &other) const
@@ -41,6 +45,7 @@ struct ProjectFileEntry {
     QUrl url;
     Project project;
     FileFingerprint fingerprint;
+    QByteArray bytes; // the bytes read, when the scan was asked to keep them
 };
 
 struct ProjectScan {
@@ -61,7 +66,9 @@ public:
     static Project decode(QByteArrayView data) { return decodeProjectDocument(data); }
 
     // `skip`, when given, leaves out the files it names (sync engines' conflict copies, say).
-    static ProjectScan scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip = {});
+    // `keepBytes` keeps each listed file's bytes in its entry.
+    static ProjectScan scan(const QUrl &folder, const std::function<bool(const QString &name)> &skip = {},
+                            bool keepBytes = false);
     // Writes a new document under a free name derived from the project's name; returns its URL.
     // `written`, when given, receives the fingerprint of the bytes written.
     static QUrl create(const Project &project, const QUrl &folder, FileFingerprint *written = nullptr);

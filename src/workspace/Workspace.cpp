@@ -156,7 +156,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
         Project sample{QUuid::createUuid(), tr("Kitchen Renovation"), Graph::demo(), false};
         FileFingerprint fingerprint;
         const QUrl url = ProjectFiles::create(sample, folder, &fingerprint);
-        scan.projects.append({url, std::move(sample), fingerprint});
+        scan.projects.append({url, std::move(sample), fingerprint, {}});
     }
 
     // 4-5. The saved selection, or the file being opened.
@@ -200,7 +200,7 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
             try {
                 const FileFingerprint fingerprint = m_records->fingerprints.value(project.id);
                 const QUrl moved = ProjectFiles::move(*source, project, folder, fingerprint);
-                scan.projects.append({moved, project, fingerprint});
+                scan.projects.append({moved, project, fingerprint, {}});
             } catch (const UserError &failure) {
                 result.append(tr("“%1” — %2").arg(name, failure.message()));
             }
@@ -215,10 +215,13 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     QList<Project> projects;
     QHash<QUuid, QUrl> files;
     QHash<QUuid, FileFingerprint> fingerprints;
+    QHash<QUuid, QByteArray> bytes;
     projects.reserve(scan.projects.size());
     for (ProjectFileEntry &entry : scan.projects) {
         files.insert(entry.project.id, entry.url);
         fingerprints.insert(entry.project.id, entry.fingerprint);
+        if (!entry.bytes.isNull())
+            bytes.insert(entry.project.id, std::move(entry.bytes));
         projects.append(std::move(entry.project));
     }
     std::optional<QUuid> selection;
@@ -276,11 +279,16 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
 
     m_bases.setProjectFolder(path);
     for (const QUuid &id : std::as_const(fresh)) {
-        if (!synced.inConflict(id))
+        if (synced.inConflict(id))
+            continue;
+        if (const auto read = bytes.constFind(id); read != bytes.cend())
+            m_bases.record(id, *read, m_records->fingerprints.value(id));
+        else
             m_bases.record(m_library.projects[m_library.indexOf(id)]);
     }
+    bytes.clear();
     takeCopies(synced, {});
-    rememberFolder();
+    rememberFolder(synced);
     if (m_watcher->folder() != path && m_watchDelay > 0)
         m_watcher->watch(path);
     return result;

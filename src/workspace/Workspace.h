@@ -168,8 +168,10 @@ private:
 
     // Synced folders.
     SyncedScan scanSynced(const QUrl &folder) const;
-    QHash<QString, FileFingerprint> observeFolder() const;
+    // The fingerprints of the folder's files that are not listed projects.
+    QHash<QString, FileFingerprint> observeFolder(const QHash<QString, QByteArray> &read = {}) const;
     bool folderDiffers() const;
+    void rememberFolder(const SyncedScan &synced);
     void rememberFolder();
     PendingMerge prepareMerge(const Project &file, const Project &copy, const QUrl &copyURL,
                               const QByteArray &copyBytes, const Project &held);

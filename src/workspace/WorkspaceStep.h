@@ -86,7 +86,14 @@ private:
             return false;
         }
         const std::optional<QUuid> previous = m_workspace->library().selected;
-        if (m_workspace->apply(from, to, select)) {
+        if (from && to && *from == *to) {
+            // Only a conflict copy moves: the file stays as it is, so long as it still holds that.
+            const qsizetype index = m_workspace->library().indexOf(from->id);
+            if (index >= 0 && m_workspace->library().projects[index] == *from) {
+                inverseSelection = previous;
+                return true;
+            }
+        } else if (m_workspace->apply(from, to, select)) {
             inverseSelection = previous;
             return true;
         }

@@ -55,9 +55,12 @@ QList<QString> candidateNames(const QString &folder)
 Workspace::SyncedScan Workspace::scanSynced(const QUrl &folder) const
 {
     SyncedScan synced;
-    synced.scan = ProjectFiles::scan(folder, [](const QString &name) {
-        return SyncNames::isTemporary(name) || SyncNames::conflictOriginal(name).has_value();
-    });
+    synced.scan = ProjectFiles::scan(
+        folder,
+        [](const QString &name) {
+            return SyncNames::isTemporary(name) || SyncNames::conflictOriginal(name).has_value();
+        },
+        true);
     QSet<QUuid> listed;
     for (const ProjectFileEntry &entry : std::as_const(synced.scan.projects))
         listed.insert(entry.project.id);
@@ -85,7 +88,7 @@ Workspace::SyncedScan Workspace::scanSynced(const QUrl &folder) const
             } else {
                 // A copy of nothing listed is a project like any other.
                 listed.insert(project.id);
-                synced.scan.projects.append({url, std::move(project), FileFingerprint::of(*bytes)});
+                synced.scan.projects.append({url, std::move(project), FileFingerprint::of(*bytes), *bytes});
                 added = true;
             }
         } catch (const UserError &failure) {
@@ -101,16 +104,26 @@ Workspace::SyncedScan Workspace::scanSynced(const QUrl &folder) const
     return synced;
 }
 
-QHash<QString, FileFingerprint> Workspace::observeFolder() const
+QHash<QString, FileFingerprint> Workspace::observeFolder(const QHash<QString, QByteArray> &read) const
 {
+    // The listed projects are checked against their fingerprints, mostly without reading them.
+    QSet<QString> listed;
+    for (const QUrl &url : std::as_const(m_files))
+        listed.insert(fileName(url));
     QHash<QString, FileFingerprint> seen;
     const QString folder = QDir::cleanPath(m_folder.toLocalFile());
     for (const QString &name : candidateNames(folder)) {
+        if (listed.contains(name))
+            continue;
         FileFingerprint fingerprint;
-        try {
-            if (const std::optional<QByteArray> bytes = ProjectFiles::readDocument(pathIn(folder, name)))
-                fingerprint = FileFingerprint::of(*bytes);
-        } catch (const UserError &) {
+        if (const auto known = read.constFind(name); known != read.cend()) {
+            fingerprint = FileFingerprint::of(*known);
+        } else {
+            try {
+                if (const std::optional<QByteArray> bytes = ProjectFiles::readDocument(pathIn(folder, name)))
+                    fingerprint = FileFingerprint::of(*bytes);
+            } catch (const UserError &) {
+            }
         }
         seen.insert(name, fingerprint);
     }
@@ -119,42 +132,40 @@ QHash<QString, FileFingerprint> Workspace::observeFolder() const
 
 bool Workspace::folderDiffers() const
 {
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (!ProjectFiles::holdsKnownVersion(*it, m_records->fingerprints.value(it.key())))
+            return true;
+    }
     QHash<QString, FileFingerprint> seen;
     try {
         seen = observeFolder();
     } catch (const UserError &) {
         return false; // the folder is gone for now; what is loaded stays
     }
-    QHash<QString, QUuid> listed;
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-        listed.insert(fileName(*it), it.key());
-    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
-        const auto found = seen.constFind(it.key());
-        if (found == seen.cend() || *found != m_records->fingerprints.value(*it))
-            return true;
-    }
-    qsizetype others = 0;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        if (listed.contains(it.key()))
-            continue;
-        ++others;
         const auto found = m_records->seen.constFind(it.key());
         if (found == m_records->seen.cend() || *found != *it)
             return true;
     }
-    return others != m_records->seen.size();
+    return seen.size() != m_records->seen.size();
+}
+
+void Workspace::rememberFolder(const SyncedScan &synced)
+{
+    // The conflict copies were just read: their bytes serve again.
+    QHash<QString, QByteArray> read;
+    for (const SyncedScan::Copy &copy : synced.copies)
+        read.insert(fileName(copy.url), copy.bytes);
+    m_records->seen.clear();
+    try {
+        m_records->seen = observeFolder(read);
+    } catch (const UserError &) {
+    }
 }
 
 void Workspace::rememberFolder()
 {
-    m_records->seen.clear();
-    try {
-        m_records->seen = observeFolder();
-    } catch (const UserError &) {
-        return;
-    }
-    for (const QUrl &url : std::as_const(m_files))
-        m_records->seen.remove(fileName(url));
+    rememberFolder(SyncedScan());
 }
 
 void Workspace::setWatchDelay(int milliseconds)
@@ -193,12 +204,13 @@ void Workspace::reloadChanges()
         const auto held = heldBefore.constFind(entry.project.id);
         if (held == heldBefore.cend() || *held != entry.project || m_files.value(entry.project.id) != entry.url) {
             if (!synced.inConflict(entry.project.id))
-                m_bases.record(entry.project);
+                m_bases.record(entry.project.id, entry.bytes, entry.fingerprint);
             if (held != heldBefore.cend())
                 replaced.insert(entry.project.id);
         }
         files.insert(entry.project.id, entry.url);
         fingerprints.insert(entry.project.id, entry.fingerprint);
+        entry.bytes.clear();
         projects.append(std::move(entry.project));
     }
     for (auto it = heldBefore.cbegin(); it != heldBefore.cend(); ++it) {
@@ -236,7 +248,7 @@ void Workspace::reloadChanges()
         Q_EMIT changed(fields);
 
     takeCopies(synced, heldBefore);
-    rememberFolder();
+    rememberFolder(synced);
 }
 
 PendingMerge Workspace::prepareMerge(const Project &file, const Project &copy, const QUrl &copyURL,
@@ -374,13 +386,15 @@ bool Workspace::mergeNow(const PendingMerge &merge, const QHash<TaskID, MergeSid
     Project after = merge.merged;
     after.graph = resolveMerge(merge.merge, choices);
     const Project before = m_library.projects[index];
-    if (after == before) {
+    if (after == before && !merge.merge.hasConflicts()) {
         // Nothing in the copy that the file lacks.
         trashCopy(copy);
         return true;
     }
+    // Where the user kept the file's side of every conflict, nothing is written, but the copy
+    // holds what they chose against: a step, so that undo brings it back.
     const std::optional<QUuid> previous = m_library.selected;
-    if (!apply(before, after, previous))
+    if (after != before && !apply(before, after, previous))
         return false;
     trashCopy(copy);
     if (m_undo)

@@ -1,6 +1,7 @@
 #include "support/Sandbox.h"
 #include "workspace/SyncedFolder.h"
 
+#include <QDataStream>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -160,10 +161,16 @@ private Q_SLOTS:
     void conflictCopy_withoutConflict_mergesAsOneStep();
     void conflictCopy_thisDevicesVersionSetAside();
     void conflictCopy_withConflict_waitsForTheUser();
+    void conflictCopy_otherDevicesSideKept_undoBringsOursBack();
     void conflictCopy_later_leavesBothFiles();
     void conflictCopy_baseSurvivesARestart();
     void conflictCopy_ofAnUnknownProject_isListed();
     void conflictCopy_laterThenRestart_mergesAgainstTheSharedBase();
+    void conflictCopy_ownSavesBeforeARestart_neverTakenForTheBase();
+    void baseVersions_keptVersion_notWrittenAgain();
+    void baseVersions_whatWeWrote_notABase();
+    void baseVersions_brokenOrEarlierCache_data();
+    void baseVersions_brokenOrEarlierCache();
     void twoDevices_noEditLost_data();
     void twoDevices_noEditLost();
 
@@ -182,6 +189,12 @@ private:
         m_workspace->setWatchDelay(100);
         m_workspace->setUndo(m_undo.get());
         return *m_workspace;
+    }
+    void workspaceEdit(TaskID task, const QString &title)
+    {
+        m_workspace->selectProject(m_plan.id);
+        m_workspace->updateTask(task, u"Edit Task"_s, [&](TaskItem &t) { t.title = title; });
+        QCOMPARE(m_workspace->error(), std::nullopt);
     }
     const Project &held(const QUuid &id) const
     {
@@ -448,6 +461,43 @@ void SyncedFolderTest::conflictCopy_withConflict_waitsForTheUser()
     QCOMPARE(m_undo->undoText(), u"Merge Changes from Another Device"_s);
 }
 
+void SyncedFolderTest::conflictCopy_otherDevicesSideKept_undoBringsOursBack()
+{
+    // Both edited task 1; the engine kept the other device's file and set ours aside. Keeping the
+    // other device's title leaves the file as it is, but our version goes only to the Trash.
+    Workspace &workspace = start();
+    workspace.selectProject(m_plan.id);
+    workspace.updateTask(1, u"Edit Task"_s, [](TaskItem &t) { t.title = u"Here"_s; });
+    const QByteArray ours = readBytes(m_planPath);
+    const QByteArray theirs = ProjectFiles::encode(edited(m_plan, [](Graph &g) {
+        g.tasks[0].title = u"There"_s;
+        g.tasks[1].note = u"A note from there"_s;
+    }));
+    QVERIFY(QFile::rename(m_planPath, copyPath()));
+    writeBytes(m_planPath, theirs);
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.pendingMerge(m_plan.id), reloadTimeout);
+    QVERIFY(workspace.pendingMerge(m_plan.id)->copyIsThisDevice);
+    QCOMPARE(workspace.pendingMerge(m_plan.id)->merge.conflicts.size(), 1);
+
+    QVERIFY(workspace.completeMerge(m_plan.id, {{1, MergeSide::ours}}));
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(!QFile::exists(copyPath()));
+    QVERIFY(workspace.pendingMerges().isEmpty());
+    QCOMPARE(m_undo->undoText(), u"Merge Changes from Another Device"_s);
+
+    m_undo->undo();
+    QCOMPARE(readBytes(copyPath()), ours);
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(workspace.pendingMerge(m_plan.id));
+    QVERIFY(workspace.pendingMerge(m_plan.id)->deferred);
+
+    m_undo->redo();
+    QVERIFY(!QFile::exists(copyPath()));
+    QCOMPARE(readBytes(m_planPath), theirs);
+    QVERIFY(workspace.pendingMerges().isEmpty());
+    QCOMPARE(workspace.issues(), QStringList());
+}
+
 void SyncedFolderTest::conflictCopy_later_leavesBothFiles()
 {
     Workspace &workspace = start();
@@ -540,6 +590,138 @@ void SyncedFolderTest::conflictCopy_laterThenRestart_mergesAgainstTheSharedBase(
     QCOMPARE(merged.graph.tasks[3].title, u"There later"_s);
     QCOMPARE(ProjectFiles::decode(readBytes(m_planPath)), merged);
     QVERIFY(!QFile::exists(copyPath()));
+}
+
+void SyncedFolderTest::conflictCopy_ownSavesBeforeARestart_neverTakenForTheBase()
+{
+    // Both devices start from the same version; this one edits task 1, restarts (a command
+    // line run is one each time) and edits task 2.
+    start();
+    workspaceEdit(1, u"Here"_s);
+    m_workspace.reset();
+    start();
+    workspaceEdit(2, u"Here too"_s);
+
+    // The other device's file wins; ours comes back as a conflict copy.
+    const Project there = edited(m_plan, [](Graph &g) { g.tasks[3].title = u"There"_s; });
+    QVERIFY(QFile::rename(m_planPath, copyPath()));
+    replaceOutside(m_planPath, ProjectFiles::encode(there));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copyPath()), reloadTimeout);
+
+    // Taking the restarted app's first read for the ancestor would hand task 1 back to the
+    // other side's old title.
+    const Project merged = held(m_plan.id);
+    QCOMPARE(merged.graph.tasks[0].title, u"Here"_s);
+    QCOMPARE(merged.graph.tasks[1].title, u"Here too"_s);
+    QCOMPARE(merged.graph.tasks[3].title, u"There"_s);
+}
+
+void SyncedFolderTest::baseVersions_keptVersion_notWrittenAgain()
+{
+    const QString cache = m_sandbox->path(u"bases"_s);
+    const QByteArray bytes = ProjectFiles::encode(m_plan);
+    BaseVersions(cache).record(m_plan.id, bytes, FileFingerprint::of(bytes));
+    const QStringList files = QDir(cache).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const FileStatus before = FileSystem::statNoFollow(cache + u'/' + files.first());
+
+    // A later run reads the same version: the cache stays as it is.
+    BaseVersions later(cache);
+    later.record(m_plan.id, bytes, FileFingerprint::of(bytes));
+    QVERIFY(FileSystem::statNoFollow(cache + u'/' + files.first()).isSameVersion(before));
+    QCOMPARE(later.versions(m_plan.id), QList<Project>{m_plan});
+
+    // A newer one goes first; the older stays as a base.
+    const Project newer = edited(m_plan, [](Graph &g) { g.tasks[0].title = u"Newer"_s; });
+    const QByteArray newerBytes = ProjectFiles::encode(newer);
+    later.record(m_plan.id, newerBytes, FileFingerprint::of(newerBytes));
+    QCOMPARE(BaseVersions(cache).versions(m_plan.id), (QList<Project>{newer, m_plan}));
+}
+
+void SyncedFolderTest::baseVersions_whatWeWrote_notABase()
+{
+    const QString cache = m_sandbox->path(u"bases"_s);
+    const QByteArray bytes = ProjectFiles::encode(m_plan);
+    const Project ours = edited(m_plan, [](Graph &g) { g.tasks[0].title = u"Ours"_s; });
+    const QByteArray oursBytes = ProjectFiles::encode(ours);
+    {
+        BaseVersions first(cache);
+        first.record(m_plan.id, bytes, FileFingerprint::of(bytes));
+        first.wrote(m_plan.id, FileFingerprint::of(oursBytes));
+    }
+    BaseVersions next(cache);
+    next.record(m_plan.id, oursBytes, {});
+    QCOMPARE(next.versions(m_plan.id), QList<Project>{m_plan});
+    // The same bytes read again are another device's once we wrote something else since.
+    next.wrote(m_plan.id, FileFingerprint::of(bytes));
+    next.record(m_plan.id, oursBytes, FileFingerprint::of(oursBytes));
+    QCOMPARE(BaseVersions(cache).versions(m_plan.id), (QList<Project>{ours, m_plan}));
+}
+
+void SyncedFolderTest::baseVersions_brokenOrEarlierCache_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("earlier layout") << u"earlier"_s << true;
+    QTest::newRow("earlier layout cut short") << u"earlier cut"_s << false;
+    QTest::newRow("this layout") << u"current"_s << true;
+    QTest::newRow("this layout cut short") << u"current cut"_s << false;
+    QTest::newRow("version altered behind its digest") << u"altered"_s << false;
+    QTest::newRow("empty") << u"empty"_s << false;
+    QTest::newRow("garbage with the mark") << u"garbage"_s << false;
+}
+
+void SyncedFolderTest::baseVersions_brokenOrEarlierCache()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, kept);
+
+    const QByteArray plan = ProjectFiles::encode(m_plan);
+    QByteArray earlier;
+    {
+        QDataStream stream(&earlier, QIODevice::WriteOnly);
+        stream << QList<QByteArray>{plan};
+    }
+    // What this build writes, and the name it gives the project's file for the folder.
+    const QString probe = m_sandbox->path(u"probe"_s);
+    {
+        BaseVersions bases(probe);
+        bases.setProjectFolder(m_folder);
+        bases.record(m_plan.id, plan, FileFingerprint::of(plan));
+    }
+    const QStringList probed = QDir(probe).entryList(QDir::Files);
+    QCOMPARE(probed.size(), 1);
+    const QByteArray current = readBytes(probe + u'/' + probed.first());
+    QByteArray altered = current;
+    altered[altered.size() - 3] = altered[altered.size() - 3] == 'a' ? 'b' : 'a';
+    const QHash<QString, QByteArray> contents{
+        {u"earlier"_s, earlier},
+        {u"earlier cut"_s, earlier.left(earlier.size() / 2)},
+        {u"current"_s, current},
+        {u"current cut"_s, current.left(current.size() - 10)},
+        {u"altered"_s, altered},
+        {u"empty"_s, QByteArray()},
+        {u"garbage"_s, QByteArrayLiteral("CVB2 not a cache at all")},
+    };
+
+    const QString cache = m_sandbox->path(u"bases"_s);
+    QDir().mkpath(cache);
+    const QString name = QFileInfo(probed.first()).completeBaseName();
+    writeBytes(cache + u'/' + probed.first(), contents.value(content));
+    writeBytes(cache + u'/' + name + u".written"_s, contents.value(content));
+
+    BaseVersions bases(cache);
+    bases.setProjectFolder(m_folder);
+    QCOMPARE(bases.versions(m_plan.id), kept ? QList<Project>{m_plan} : QList<Project>{});
+
+    // A new version is kept either way, and reads back.
+    const Project newer = edited(m_plan, [](Graph &g) { g.tasks[0].title = u"Newer"_s; });
+    const QByteArray bytes = ProjectFiles::encode(newer);
+    bases.record(m_plan.id, bytes, FileFingerprint::of(bytes));
+    BaseVersions later(cache);
+    later.setProjectFolder(m_folder);
+    QCOMPARE(later.versions(m_plan.id), kept ? (QList<Project>{newer, m_plan}) : QList<Project>{newer});
 }
 
 void SyncedFolderTest::twoDevices_noEditLost_data()
