@@ -2,6 +2,7 @@
 
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "workspace/SyncedFolder.h"
 #include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
 
@@ -47,7 +48,8 @@ QString resolvedPath(const QUrl &url)
 } // namespace
 
 Workspace::Workspace(FolderPreferences preferences, QObject *parent)
-    : QObject(parent), m_preferences(std::move(preferences)), m_records(std::make_unique<FileRecords>())
+    : QObject(parent), m_preferences(std::move(preferences)), m_records(std::make_unique<FileRecords>()),
+      m_bases(std::make_unique<BaseVersions>())
 {
     m_location = m_preferences.location();
     m_folder =
@@ -277,14 +279,14 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     if (fields)
         Q_EMIT changed(fields);
 
-    m_bases.setProjectFolder(path);
+    m_bases->setProjectFolder(path);
     for (const QUuid &id : std::as_const(fresh)) {
         if (synced.inConflict(id))
             continue;
         if (const auto read = bytes.constFind(id); read != bytes.cend())
-            m_bases.record(id, *read, m_records->fingerprints.value(id));
+            m_bases->record(id, *read, m_records->fingerprints.value(id));
         else
-            m_bases.record(m_library.projects[m_library.indexOf(id)]);
+            m_bases->record(m_library.projects[m_library.indexOf(id)]);
     }
     bytes.clear();
     takeCopies(synced, {});

@@ -6,7 +6,6 @@
 #include "model/TaskRelations.h"
 #include "workspace/InspectorDraft.h"
 #include "workspace/Library.h"
-#include "workspace/SyncedFolder.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,7 +20,9 @@
 
 namespace corvane {
 
+class BaseVersions;
 struct FileFingerprint;
+class FolderWatcher;
 
 // One in-place change of a project, as reported with Workspace::Field::tasks.
 struct ProjectEdit {
@@ -198,7 +199,7 @@ private:
     ProjectEdit m_lastEdit;
 
     FolderWatcher *m_watcher = nullptr;
-    BaseVersions m_bases;
+    std::unique_ptr<BaseVersions> m_bases;
     QList<PendingMerge> m_merges;
     int m_watchDelay = 300;
 };

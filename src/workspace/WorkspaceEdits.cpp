@@ -1,4 +1,5 @@
 #include "documents/ProjectFiles.h"
+#include "workspace/SyncedFolder.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
@@ -46,7 +47,7 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
                 FileFingerprint written;
                 ProjectFiles::update(*after, *url, *before, m_records->fingerprints.value(before->id), &written);
                 m_records->fingerprints.insert(after->id, written);
-                m_bases.wrote(after->id, written);
+                m_bases->wrote(after->id, written);
                 m_library.projects[index] = *after;
                 m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
                                          before->vertical != after->vertical};
@@ -59,8 +60,8 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             FileFingerprint written;
             const QUrl url = ProjectFiles::create(*after, m_folder, &written);
             // A new project's first version is where every device starts from.
-            m_bases.record(*after);
-            m_bases.wrote(after->id, written);
+            m_bases->record(*after);
+            m_bases->wrote(after->id, written);
             m_files.insert(after->id, url);
             m_records->fingerprints.insert(after->id, written);
             m_library.projects.append(*after);

@@ -1,5 +1,6 @@
 #include "documents/ProjectFiles.h"
 #include "platform/FileSystem.h"
+#include "workspace/SyncedFolder.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceFileRecords.h"
 #include "workspace/WorkspaceStep.h"
@@ -204,7 +205,7 @@ void Workspace::reloadChanges()
         const auto held = heldBefore.constFind(entry.project.id);
         if (held == heldBefore.cend() || *held != entry.project || m_files.value(entry.project.id) != entry.url) {
             if (!synced.inConflict(entry.project.id))
-                m_bases.record(entry.project.id, entry.bytes, entry.fingerprint);
+                m_bases->record(entry.project.id, entry.bytes, entry.fingerprint);
             if (held != heldBefore.cend())
                 replaced.insert(entry.project.id);
         }
@@ -266,7 +267,7 @@ PendingMerge Workspace::prepareMerge(const Project &file, const Project &copy, c
     auto known = m_records->copyBases.find(path);
     if (known == m_records->copyBases.end() || known->copy != *merge.copyFingerprint)
         known = m_records->copyBases.insert(
-            path, {*merge.copyFingerprint, m_bases.baseFor(merge.projectID, merge.file, merge.copy)});
+            path, {*merge.copyFingerprint, m_bases->baseFor(merge.projectID, merge.file, merge.copy)});
     const std::optional<Project> base = known->base;
     merge.merge = mergeGraphs(base ? std::optional(base->graph) : std::nullopt, merge.file.graph, merge.copy.graph);
     merge.merged = merge.file;
