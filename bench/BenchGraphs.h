@@ -6,7 +6,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace corvane::bench {
 
@@ -92,6 +95,54 @@ inline Project makeProject(qsizetype count)
 {
     return Project{QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
                    QStringLiteral("Benchmark"), makeGraph(count), false};
+}
+
+// A graph's links as pairs of task positions (ids are 1...n, in any list order): what the bare
+// topological-order floor works on.
+inline std::vector<std::pair<int, int>> positionEdges(const Graph &graph)
+{
+    std::vector<int> position(size_t(graph.tasks.size()) + 1);
+    for (qsizetype i = 0; i < graph.tasks.size(); ++i)
+        position[size_t(graph.tasks[i].id)] = int(i);
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(size_t(graph.links.size()));
+    for (const Dependency &link : graph.links)
+        edges.emplace_back(position[size_t(link.from)], position[size_t(link.to)]);
+    return edges;
+}
+
+// Kahn's algorithm as one would write it with nothing else to do: in-degrees, children in one
+// flat array, a queue of ready tasks. Returns how many tasks it ordered.
+inline size_t kahnOrder(int count, const std::vector<std::pair<int, int>> &edges)
+{
+    const size_t n = size_t(count);
+    std::vector<int> incoming(n, 0);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &[from, to] : edges) {
+        ++incoming[size_t(to)];
+        ++start[size_t(from) + 1];
+    }
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<int> children(edges.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const auto &[from, to] : edges)
+        children[size_t(fill[size_t(from)]++)] = to;
+    std::vector<int> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (incoming[i] == 0)
+            order.push_back(int(i));
+    }
+    for (size_t head = 0; head < order.size(); ++head) {
+        const int task = order[head];
+        for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
+            if (--incoming[size_t(children[size_t(c)])] == 0)
+                order.push_back(children[size_t(c)]);
+        }
+    }
+    benchmark::DoNotOptimize(order.data());
+    return order.size();
 }
 
 } // namespace corvane::bench

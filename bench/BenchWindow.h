@@ -50,6 +50,19 @@ inline bool saveFloor(const QString &folder, const QByteArray &bytes)
     return ::close(fd) == 0 && written && ::rename(temp.constData(), target.constData()) == 0;
 }
 
+// Shows the application's main window at the benchmarks' size, active, and paints it once.
+inline ContentView &showWindow(CorvaneApp &app)
+{
+    ContentView &window = app.window();
+    window.resize(1210, 720);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    window.repaint();
+    return window;
+}
+
 // The application with its main window shown and painted once.
 struct MainWindowFixture {
     ProjectFolderFixture folder;

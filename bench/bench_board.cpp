@@ -105,13 +105,7 @@ void BM_BoardSwitchToFirstPaint(benchmark::State &state)
         state.PauseTiming();
         std::optional<CorvaneApp> app;
         app.emplace(folder.settings.get());
-        ContentView &window = app->window();
-        window.resize(1210, 720);
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        QApplication::processEvents();
-        window.repaint();
+        ContentView &window = bench::showWindow(*app);
         state.ResumeTiming();
         QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
         QApplication::processEvents();

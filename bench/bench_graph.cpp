@@ -51,12 +51,7 @@ const Fixture &fixture(Kind kind, qsizetype tasks)
             break;
         }
         slot->count = int(slot->graph.tasks.size());
-        // Ids are 1...n, in any list order.
-        std::vector<int> position(size_t(slot->count) + 1);
-        for (int i = 0; i < slot->count; ++i)
-            position[size_t(slot->graph.tasks[i].id)] = i;
-        for (const Dependency &link : slot->graph.links)
-            slot->edges.emplace_back(position[size_t(link.from)], position[size_t(link.to)]);
+        slot->edges = bench::positionEdges(slot->graph);
     }
     return *slot;
 }
@@ -66,46 +61,12 @@ void setItems(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Kahn's algorithm as one would write it with nothing else to do: in-degrees, children in one
-// flat array, a queue of ready tasks. Returns how many tasks it ordered.
-size_t kahnOrder(const Fixture &f)
-{
-    const size_t n = size_t(f.count);
-    std::vector<int> incoming(n, 0);
-    std::vector<int> start(n + 1, 0);
-    for (const auto &[from, to] : f.edges) {
-        ++incoming[size_t(to)];
-        ++start[size_t(from) + 1];
-    }
-    for (size_t i = 0; i < n; ++i)
-        start[i + 1] += start[i];
-    std::vector<int> children(f.edges.size());
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (const auto &[from, to] : f.edges)
-        children[size_t(fill[size_t(from)]++)] = to;
-    std::vector<int> order;
-    order.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (incoming[i] == 0)
-            order.push_back(int(i));
-    }
-    for (size_t head = 0; head < order.size(); ++head) {
-        const int task = order[head];
-        for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
-            if (--incoming[size_t(children[size_t(c)])] == 0)
-                order.push_back(children[size_t(c)]);
-        }
-    }
-    benchmark::DoNotOptimize(order.data());
-    return order.size();
-}
-
 void BM_KahnFloor(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
     const bench::FaultCounter faults(state);
     for (auto _ : state) {
-        if (kahnOrder(f) != size_t(f.count))
+        if (bench::kahnOrder(f.count, f.edges) != size_t(f.count))
             state.SkipWithError("cycle in the benchmark graph");
     }
     setItems(state);
@@ -189,7 +150,7 @@ void BM_PairedValidatedDepths(benchmark::State &state, Kind kind)
     const Fixture &f = fixture(kind, state.range(0));
     qsizetype size = 0;
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { size = depthCount(f.graph); });
+        state, [&] { bench::kahnOrder(f.count, f.edges); }, [&] { size = depthCount(f.graph); });
     setItems(state);
     if (size != state.range(0))
         state.SkipWithError("depths missing");
@@ -203,7 +164,7 @@ void BM_PairedArrange(benchmark::State &state, Kind kind, bool vertical)
         return;
     bool fits = true;
     bench::runPaired(
-        state, [&] { kahnOrder(f); },
+        state, [&] { bench::kahnOrder(f.count, f.edges); },
         [&] {
             const bool arranged = graph.arrange(vertical);
             benchmark::DoNotOptimize(arranged);
@@ -222,7 +183,7 @@ void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
     QList<TaskItem> shown;
     qsizetype listed = listedCount(presentation, shown);
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { listed = listedCount(presentation, shown); });
+        state, [&] { bench::kahnOrder(f.count, f.edges); }, [&] { listed = listedCount(presentation, shown); });
     setItems(state);
     if (listed != state.range(0))
         state.SkipWithError("tasks missing from the list");

@@ -46,11 +46,7 @@ const Fixture &fixture(Kind kind, qsizetype tasks)
             break;
         }
         slot->count = int(slot->graph.tasks.size());
-        std::vector<int> position(size_t(slot->count) + 1);
-        for (int i = 0; i < slot->count; ++i)
-            position[size_t(slot->graph.tasks[i].id)] = i;
-        for (const Dependency &link : slot->graph.links)
-            slot->edges.emplace_back(position[size_t(link.from)], position[size_t(link.to)]);
+        slot->edges = bench::positionEdges(slot->graph);
         for (const TaskItem &task : slot->graph.tasks)
             slot->unfinished += task.done ? 0 : 1;
     }
@@ -60,38 +56,6 @@ const Fixture &fixture(Kind kind, qsizetype tasks)
 void setItems(benchmark::State &state)
 {
     state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-size_t kahnOrder(const Fixture &f)
-{
-    const size_t n = size_t(f.count);
-    std::vector<int> incoming(n, 0);
-    std::vector<int> start(n + 1, 0);
-    for (const auto &[from, to] : f.edges) {
-        ++incoming[size_t(to)];
-        ++start[size_t(from) + 1];
-    }
-    for (size_t i = 0; i < n; ++i)
-        start[i + 1] += start[i];
-    std::vector<int> children(f.edges.size());
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (const auto &[from, to] : f.edges)
-        children[size_t(fill[size_t(from)]++)] = to;
-    std::vector<int> order;
-    order.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (incoming[i] == 0)
-            order.push_back(int(i));
-    }
-    for (size_t head = 0; head < order.size(); ++head) {
-        const int task = order[head];
-        for (int c = start[size_t(task)]; c < start[size_t(task) + 1]; ++c) {
-            if (--incoming[size_t(children[size_t(c)])] == 0)
-                order.push_back(children[size_t(c)]);
-        }
-    }
-    benchmark::DoNotOptimize(order.data());
-    return order.size();
 }
 
 qsizetype measured(const Graph &graph)
@@ -112,7 +76,7 @@ void BM_KahnFloor(benchmark::State &state, Kind kind)
 {
     const Fixture &f = fixture(kind, state.range(0));
     for (auto _ : state) {
-        if (kahnOrder(f) != size_t(f.count))
+        if (bench::kahnOrder(f.count, f.edges) != size_t(f.count))
             state.SkipWithError("cycle in the benchmark graph");
     }
     setItems(state);
@@ -146,7 +110,7 @@ void BM_PairedRankByImpact(benchmark::State &state, Kind kind)
     const Fixture &f = fixture(kind, state.range(0));
     qsizetype count = 0;
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { count = measured(f.graph); });
+        state, [&] { bench::kahnOrder(f.count, f.edges); }, [&] { count = measured(f.graph); });
     setItems(state);
     if (count != f.unfinished)
         state.SkipWithError("unfinished tasks missing from the measures");
@@ -157,7 +121,7 @@ void BM_PairedLongestChain(benchmark::State &state, Kind kind)
     const Fixture &f = fixture(kind, state.range(0));
     qsizetype length = 0;
     bench::runPaired(
-        state, [&] { kahnOrder(f); }, [&] { length = chainLength(f.graph); });
+        state, [&] { bench::kahnOrder(f.count, f.edges); }, [&] { length = chainLength(f.graph); });
     setItems(state);
     if (length < 1)
         state.SkipWithError("no chain found");

@@ -269,10 +269,7 @@ void BM_WindowFirstOrderSwitch(benchmark::State &state)
         state.PauseTiming();
         std::optional<CorvaneApp> app;
         app.emplace(folder.settings.get());
-        app->window().resize(1210, 720);
-        app->window().show();
-        QApplication::processEvents();
-        app->window().repaint();
+        bench::showWindow(*app);
         state.ResumeTiming();
         app->ui().setListOrder(TaskListOrder::status);
         QApplication::processEvents();
