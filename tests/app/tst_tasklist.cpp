@@ -512,6 +512,23 @@ private Q_SLOTS:
         QVERIFY2(heightOf(2) > plain, "the row kept its height without the note");
     }
 
+    // Row heights are kept between layouts; a larger font measures every row again.
+    void fontChange_measuresTheRowsAgain()
+    {
+        ListFixture f;
+        const auto frame = [&] {
+            QApplication::processEvents();
+            f.list()->viewport()->repaint();
+        };
+        frame();
+        const int before = f.list()->visualRect(f.indexOf(2)).height();
+        QFont larger = f.list()->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        f.list()->setFont(larger);
+        frame();
+        QVERIFY(f.list()->visualRect(f.indexOf(2)).height() > before);
+    }
+
     void toggle_reportsEveryRowWhoseTextChanged_data()
     {
         QTest::addColumn<TaskListOrder>("order");

@@ -205,6 +205,7 @@ void TaskListModel::setRows(TaskListOrder order, QList<TaskListRow> rows)
         qsizetype last = -1;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i] != m_rows[i]) {
+                m_heights[size_t(i)] = {};
                 if (first < 0)
                     first = i;
                 last = i;
@@ -219,6 +220,7 @@ void TaskListModel::setRows(TaskListOrder order, QList<TaskListRow> rows)
     beginResetModel();
     m_order = order;
     m_rows = std::move(rows);
+    m_heights.assign(size_t(m_rows.size()), {});
     m_rowOfTask.clear();
     m_rowOfTask.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -235,6 +237,7 @@ void TaskListModel::updateRows(const QList<TaskListRow> &rows)
         if (at < 0 || m_rows[at] == row)
             continue;
         m_rows[at] = row;
+        m_heights[size_t(at)] = {};
         const QModelIndex changed = index(at);
         Q_EMIT dataChanged(changed, changed);
     }
@@ -247,6 +250,7 @@ void TaskListModel::appendRows(const QList<TaskListRow> &rows)
     const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     m_rows.append(rows);
+    m_heights.resize(size_t(m_rows.size()));
     for (qsizetype i = first; i < m_rows.size(); ++i) {
         if (!m_rows[i].heading)
             m_rowOfTask.insert(m_rows[i].task.id, int(i));

@@ -98,6 +98,20 @@ public:
     const TaskListRow &row(int row) const { return m_rows.at(row); }
     // The row of a task, or -1.
     int rowOf(TaskID id) const { return m_rowOfTask.value(id, -1); }
+    // A row's height as last measured for this width and measure (the delegate's fonts), kept with
+    // the row and forgotten when the row changes: laying out a long list after a small change
+    // then costs a look-up per row.
+    std::optional<int> measuredHeight(int row, int width, quint32 measure) const
+    {
+        const MeasuredHeight &known = m_heights[size_t(row)];
+        if (known.width == width && known.measure == measure)
+            return known.height;
+        return std::nullopt;
+    }
+    void setMeasuredHeight(int row, int width, quint32 measure, int height) const
+    {
+        m_heights[size_t(row)] = {width, measure, height};
+    }
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -116,8 +130,16 @@ public:
 private:
     std::optional<QList<qsizetype>> decodeOffsets(const QMimeData *data) const;
 
+    struct MeasuredHeight {
+        int width = -1;
+        quint32 measure = 0;
+        int height = 0;
+    };
+
     TaskListOrder m_order = TaskListOrder::manual;
     QList<TaskListRow> m_rows;
+    // By row; see measuredHeight().
+    mutable std::vector<MeasuredHeight> m_heights;
     QHash<TaskID, int> m_rowOfTask;
     DropHandler m_dropHandler;
     // Identifies this model's own drags.

@@ -80,6 +80,7 @@ const TaskSummaryPainter &TaskRowDelegate::style() const
             m_labelWidth[statusSlot(status)] =
                 m_summary.metrics().icon + symbolSpacing + caption.horizontalAdvance(title(status));
         m_heights.clear();
+        ++m_measure;
     }
     return m_summary;
 }
@@ -160,29 +161,38 @@ TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QModelIndex &index) co
 
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const TaskListRow *row = rowAt(index);
-    if (!row)
+    const auto *model = qobject_cast<const TaskListModel *>(index.model());
+    if (!model || !index.isValid() || index.row() >= model->rowCount())
         return {};
     style();
-    const TaskListOrder order = static_cast<const TaskListModel *>(index.model())->order();
     const int width = viewWidth();
-    if (row->heading)
-        return QSize(width, int(geometry(*row, order, width).height));
-
-    // Laying out a long list asks for every row's height: a row measured before at this width
-    // with the same texts is not measured again.
+    // Laying out a long list asks for every row's height: the look-up must not touch the rows.
+    if (const std::optional<int> known = model->measuredHeight(index.row(), width, m_measure))
+        return QSize(width, *known);
+    const TaskListRow *row = &model->row(index.row());
+    const TaskListOrder order = model->order();
+    if (row->heading) {
+        const int height = int(geometry(*row, order, width).height);
+        model->setMeasuredHeight(index.row(), width, m_measure, height);
+        return QSize(width, height);
+    }
+    // Another order lists the same tasks in new rows: a task measured before at this width with
+    // the same texts is not measured again.
     const std::pair<TaskID, int> key{row->task.id, int(order)};
     const auto found = m_heights.constFind(key);
     if (found != m_heights.cend() && found->width == width && found->status == row->status &&
         sameText(found->title, row->task.title) && sameText(found->note, row->task.note) &&
         sameText(found->waitingFor, row->waitingFor) && sameText(found->requiredBy, row->requiredBy) &&
-        sameText(found->impact, row->impact))
+        sameText(found->impact, row->impact)) {
+        model->setMeasuredHeight(index.row(), width, m_measure, found->height);
         return QSize(width, found->height);
+    }
     if (m_heights.size() > cacheLimit)
         m_heights.clear();
     const int height = int(geometry(*row, order, width).height);
     m_heights.insert(key, {width, row->status, row->task.title, row->task.note, row->waitingFor, row->requiredBy,
                            row->impact, height});
+    model->setMeasuredHeight(index.row(), width, m_measure, height);
     return QSize(width, height);
 }
 

@@ -83,6 +83,8 @@ private:
     TaskSummaryPainter m_summary;
     mutable qreal m_labelWidth[4] = {};
     mutable QHash<std::pair<TaskID, int>, Height> m_heights;
+    // Changes with the fonts, so the heights kept with the model's rows are measured again.
+    mutable quint32 m_measure = 0;
 };
 
 } // namespace corvane
