@@ -260,7 +260,9 @@ QStringList Workspace::load(const QUrl &folder, LibraryLocation location, const 
     m_records->fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
+        const QList<Project> previous = m_library.projects;
         m_library = std::move(library);
+        renumber(previous);
         fields |= Field::library;
     }
     m_preferences.setSelection(selection);

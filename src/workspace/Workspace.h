@@ -162,9 +162,16 @@ private:
                      bool moveProjects);
     bool commit(const QString &action, const std::optional<Project> &before, const std::optional<Project> &after,
                 const std::optional<QUuid> &select);
-    // Writes the change and updates the library, without recording an undo step.
+    // Writes the change and updates the library, without recording an undo step. The project
+    // after the change takes `version` as its version number, or a new one.
     bool apply(const std::optional<Project> &before, const std::optional<Project> &after,
-               const std::optional<QUuid> &select);
+               const std::optional<QUuid> &select, std::optional<quint64> version = std::nullopt);
+    // The number of the version of a listed project the workspace holds (0: none). Only the
+    // history replays a version number; any other change makes a new one.
+    quint64 versionOf(const QUuid &id) const;
+    void setVersion(const QUuid &id, quint64 version);
+    // After the library was read again: a project that is still the same keeps its number.
+    void renumber(const QList<Project> &previous);
     void setSelected(const std::optional<QUuid> &id);
 
     // Synced folders.

@@ -12,15 +12,41 @@ bool Workspace::commit(const QString &action, const std::optional<Project> &befo
                        const std::optional<QUuid> &select)
 {
     const std::optional<QUuid> previous = m_library.selected;
+    const QUuid id = before ? before->id : (after ? after->id : QUuid());
+    const quint64 versionBefore = versionOf(id);
     if (!apply(before, after, select))
         return false;
     if (m_undo)
-        m_undo->push(new WorkspaceStep(this, action, before, after, previous, select));
+        m_undo->push(new WorkspaceStep(this, action, before, after, previous, select, {versionBefore, versionOf(id)}));
     return true;
 }
 
+quint64 Workspace::versionOf(const QUuid &id) const
+{
+    return m_records->versions.value(id);
+}
+
+void Workspace::setVersion(const QUuid &id, quint64 version)
+{
+    if (m_library.indexOf(id) >= 0)
+        m_records->versions.insert(id, version ? version : m_records->newVersion());
+}
+
+void Workspace::renumber(const QList<Project> &previous)
+{
+    QHash<QUuid, quint64> versions;
+    for (const Project &project : std::as_const(m_library.projects)) {
+        const auto known = m_records->versions.constFind(project.id);
+        const auto same =
+            std::find_if(previous.cbegin(), previous.cend(), [&](const Project &old) { return old.id == project.id; });
+        const bool kept = known != m_records->versions.cend() && same != previous.cend() && *same == project;
+        versions.insert(project.id, kept ? *known : m_records->newVersion());
+    }
+    m_records->versions = std::move(versions);
+}
+
 bool Workspace::apply(const std::optional<Project> &before, const std::optional<Project> &after,
-                      const std::optional<QUuid> &select)
+                      const std::optional<QUuid> &select, std::optional<quint64> version)
 {
     if (m_loadFailed)
         return false;
@@ -41,6 +67,7 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
                 ProjectFiles::trash(*url, *before, m_records->fingerprints.value(before->id));
                 m_files.remove(before->id);
                 m_records->fingerprints.remove(before->id);
+                m_records->versions.remove(before->id);
                 m_library.projects.removeAt(index);
                 fields |= Field::files;
             } else if (after->id == before->id) {
@@ -49,6 +76,7 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
                 m_records->fingerprints.insert(after->id, written);
                 m_bases->wrote(after->id, written);
                 m_library.projects[index] = *after;
+                setVersion(after->id, version.value_or(0));
                 m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
                                          before->vertical != after->vertical};
                 fields |= Field::tasks;
@@ -65,6 +93,7 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
             m_files.insert(after->id, url);
             m_records->fingerprints.insert(after->id, written);
             m_library.projects.append(*after);
+            setVersion(after->id, version.value_or(0));
             fields |= Field::library | Field::files;
         }
     } catch (const UserError &failure) {

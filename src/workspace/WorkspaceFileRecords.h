@@ -24,6 +24,10 @@ struct Workspace::FileRecords {
     QHash<QString, CopyBase> copyBases;
     // The fingerprints of the folder's files that are not listed projects, as last seen.
     QHash<QString, FileFingerprint> seen;
+    // The version number of each listed project (see Workspace::versionOf).
+    QHash<QUuid, quint64> versions;
+    quint64 lastVersion = 0;
+    quint64 newVersion() { return ++lastVersion; }
 };
 
 } // namespace corvane

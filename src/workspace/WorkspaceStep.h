@@ -2,6 +2,7 @@
 
 // Internal to the workspace: the undo step and the synced folder's scan.
 
+#include "workspace/ProjectPatch.h"
 #include "workspace/Workspace.h"
 
 #include <QUndoCommand>
@@ -38,21 +39,37 @@ struct Workspace::SyncedScan {
 
 // One recorded change. Undo and redo replay the change with the states swapped, so the file
 // always follows the history; a replay that fails uses the step up.
+//
+// A change within one project is kept as a patch, not as two copies of the project: the history
+// of a large project then grows by the tasks each edit touched. A patch replays only onto the
+// version of the project it left (the workspace numbers versions), so a project changed in any
+// other way since leaves the step unusable instead of patching the wrong version.
 class WorkspaceStep : public QUndoCommand {
 public:
+    struct Versions {
+        quint64 before = 0;
+        quint64 after = 0;
+    };
+
     WorkspaceStep(Workspace *workspace, const QString &action, std::optional<Project> before,
                   std::optional<Project> after, std::optional<QUuid> undoSelection, std::optional<QUuid> redoSelection,
-                  std::optional<Workspace::CopyFile> copy = std::nullopt)
-        : QUndoCommand(action), m_workspace(workspace), m_before(std::move(before)), m_after(std::move(after)),
-          m_undoSelection(undoSelection), m_redoSelection(redoSelection), m_copy(std::move(copy))
+                  Versions versions, std::optional<Workspace::CopyFile> copy = std::nullopt)
+        : QUndoCommand(action), m_workspace(workspace), m_undoSelection(undoSelection), m_redoSelection(redoSelection),
+          m_versions(versions), m_copy(std::move(copy))
     {
+        if (before && after && before->id == after->id)
+            m_patch = ProjectPatch::between(*before, *after);
+        else {
+            m_before = std::move(before);
+            m_after = std::move(after);
+        }
     }
 
     void undo() override
     {
         if (m_silent)
             return;
-        if (replay(m_after, m_before, m_undoSelection, m_redoSelection) && m_copy)
+        if (replay(false, m_undoSelection, m_redoSelection) && m_copy)
             m_workspace->restoreCopy(*m_copy);
     }
 
@@ -63,37 +80,60 @@ public:
             m_pushed = false;
             return;
         }
-        if (replay(m_before, m_after, m_redoSelection, m_undoSelection) && m_copy)
+        if (replay(true, m_redoSelection, m_undoSelection) && m_copy)
             m_workspace->trashCopy(*m_copy);
     }
 
     // The project the step changes.
-    QUuid projectID() const { return m_before ? m_before->id : (m_after ? m_after->id : QUuid()); }
+    QUuid projectID() const
+    {
+        if (m_patch)
+            return m_patch->id;
+        return m_before ? m_before->id : (m_after ? m_after->id : QUuid());
+    }
     // The same step, to be pushed again without being replayed.
     WorkspaceStep *clone() const
     {
-        return new WorkspaceStep(m_workspace, text(), m_before, m_after, m_undoSelection, m_redoSelection, m_copy);
+        auto *step = new WorkspaceStep(m_workspace, text(), m_before, m_after, m_undoSelection, m_redoSelection,
+                                       m_versions, m_copy);
+        step->m_patch = m_patch;
+        return step;
     }
     // While set, undo and redo only move the stack's index.
     void setSilent(bool silent) { m_silent = silent; }
 
 private:
-    bool replay(const std::optional<Project> &from, const std::optional<Project> &to,
-                const std::optional<QUuid> &select, std::optional<QUuid> &inverseSelection)
+    bool replay(bool forward, const std::optional<QUuid> &select, std::optional<QUuid> &inverseSelection)
     {
         if (!m_workspace) {
             setObsolete(true);
             return false;
         }
         const std::optional<QUuid> previous = m_workspace->library().selected;
+        const quint64 version = forward ? m_versions.after : m_versions.before;
+        std::optional<Project> from = forward ? m_before : m_after;
+        std::optional<Project> to = forward ? m_after : m_before;
+        if (m_patch) {
+            const qsizetype index = m_workspace->library().indexOf(m_patch->id);
+            const quint64 expected = forward ? m_versions.before : m_versions.after;
+            if (index >= 0 && expected != 0 && m_workspace->versionOf(m_patch->id) == expected) {
+                from = m_workspace->library().projects[index];
+                to = m_patch->replay(*from, forward);
+            }
+            if (!from || !to) {
+                setObsolete(true);
+                return false;
+            }
+        }
         if (from && to && *from == *to) {
             // Only a conflict copy moves: the file stays as it is, so long as it still holds that.
             const qsizetype index = m_workspace->library().indexOf(from->id);
             if (index >= 0 && m_workspace->library().projects[index] == *from) {
+                m_workspace->setVersion(from->id, version);
                 inverseSelection = previous;
                 return true;
             }
-        } else if (m_workspace->apply(from, to, select)) {
+        } else if (m_workspace->apply(from, to, select, version)) {
             inverseSelection = previous;
             return true;
         }
@@ -102,10 +142,14 @@ private:
     }
 
     QPointer<Workspace> m_workspace;
+    // A change within one project…
+    std::optional<ProjectPatch> m_patch;
+    // …or the project added or removed.
     std::optional<Project> m_before;
     std::optional<Project> m_after;
     std::optional<QUuid> m_undoSelection;
     std::optional<QUuid> m_redoSelection;
+    Versions m_versions;
     std::optional<Workspace::CopyFile> m_copy;
     bool m_pushed = true;
     bool m_silent = false;

@@ -237,7 +237,9 @@ void Workspace::reloadChanges()
     m_records->fingerprints = std::move(fingerprints);
     Library library{std::move(projects), selection};
     if (m_library != library) {
+        const QList<Project> previous = m_library.projects;
         m_library = std::move(library);
+        renumber(previous);
         fields |= Field::library;
     }
     m_preferences.setSelection(selection);
@@ -395,12 +397,13 @@ bool Workspace::mergeNow(const PendingMerge &merge, const QHash<TaskID, MergeSid
     // Where the user kept the file's side of every conflict, nothing is written, but the copy
     // holds what they chose against: a step, so that undo brings it back.
     const std::optional<QUuid> previous = m_library.selected;
+    const quint64 versionBefore = versionOf(before.id);
     if (after != before && !apply(before, after, previous))
         return false;
     trashCopy(copy);
     if (m_undo)
-        m_undo->push(
-            new WorkspaceStep(this, tr("Merge Changes from Another Device"), before, after, previous, previous, copy));
+        m_undo->push(new WorkspaceStep(this, tr("Merge Changes from Another Device"), before, after, previous, previous,
+                                       {versionBefore, versionOf(before.id)}, copy));
     return true;
 }
 
