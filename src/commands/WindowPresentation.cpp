@@ -137,7 +137,9 @@ void WindowPresentation::rebuild(const PresentationChange &change)
 {
     const bool sameMeasures = m_presentation.graph() == project().graph &&
                               m_presentation.progressEnabled() == m_windowState.progressEnabled();
+    const TaskPresentation earlier = std::move(m_presentation);
     m_presentation = TaskPresentation(project().graph, m_windowState.filter(), m_windowState.progressEnabled());
+    m_presentation.inheritNeighbours(earlier);
     m_presentation.setFocus(m_windowState.focus());
     // A filter or focus change leaves the measures of the graph as they were.
     if (!sameMeasures) {

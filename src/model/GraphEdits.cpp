@@ -1,7 +1,5 @@
 #include "model/Graph.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,11 +14,12 @@ MapPoint slotPoint(qint64 k)
             MapGrid::margin + double(k / MapGrid::defaultColumns) * MapGrid::rowStep};
 }
 
-// The default placement slots some task lies too close to. Slots are a fixed grid wider than
-// the clearance box, so each task can only touch the slots around its nearest one.
-QSet<qint64> occupiedSlots(const QList<TaskItem> &tasks)
+// The default placement slots some task lies too close to, below a bound that leaves at least one
+// free: slots are a fixed grid wider than the clearance box, so each task can only touch the 16
+// slots around its nearest one.
+std::vector<bool> occupiedSlots(const QList<TaskItem> &tasks)
 {
-    QSet<qint64> taken;
+    std::vector<bool> taken(size_t(tasks.size()) * 16 + 1, false);
     for (const TaskItem &t : tasks) {
         if (!std::isfinite(t.x) || !std::isfinite(t.y) || t.y < -MapGrid::rowStep)
             continue;
@@ -30,9 +29,11 @@ QSet<qint64> occupiedSlots(const QList<TaskItem> &tasks)
         for (qint64 row = std::max<qint64>(0, qint64(nearestRow) - 1); row <= qint64(nearestRow) + 2; ++row) {
             for (int column = 0; column < MapGrid::defaultColumns; ++column) {
                 const qint64 k = row * MapGrid::defaultColumns + column;
+                if (k >= qint64(taken.size()))
+                    break;
                 const MapPoint slot = slotPoint(k);
                 if (std::abs(t.x - slot.x) < MapGrid::clearanceX && std::abs(t.y - slot.y) < MapGrid::clearanceY)
-                    taken.insert(k);
+                    taken[size_t(k)] = true;
             }
         }
     }
@@ -61,9 +62,9 @@ TaskID Graph::add(const QString &title, std::optional<MapPoint> at)
     if (at) {
         point = *at;
     } else {
-        const QSet<qint64> taken = occupiedSlots(tasks);
+        const std::vector<bool> taken = occupiedSlots(tasks);
         qint64 k = 0;
-        while (taken.contains(k))
+        while (taken[size_t(k)])
             ++k;
         point = slotPoint(k);
     }

@@ -126,12 +126,14 @@ std::optional<TaskListOrder> taskListOrderFromText(QStringView value)
 TaskPresentation::TaskPresentation(Graph graph, std::optional<TaskStatus> filter, bool progressEnabled)
     : m_graph(std::move(graph)), m_progressEnabled(progressEnabled), m_filter(filter)
 {
-    const TaskIndex index(m_graph.tasks);
+    m_index = TaskIndex(m_graph.tasks);
+    m_unavailable.assign(size_t(m_graph.tasks.size()), false);
     for (const Dependency &link : m_graph.links) {
-        const qsizetype from = index.indexOf(link.from);
+        const qsizetype from = m_index.indexOf(link.from);
+        const qsizetype to = m_index.indexOf(link.to);
         // at(), not [], which would copy the shared task list just to read it.
-        if (from < 0 || !m_graph.tasks.at(from).done)
-            m_unavailable.insert(link.to);
+        if (to >= 0 && (from < 0 || !m_graph.tasks.at(from).done))
+            m_unavailable[size_t(to)] = true;
     }
 
     if (!progressEnabled && m_filter == TaskStatus::inProgress)
@@ -259,6 +261,15 @@ double TaskPresentation::opacity(const TaskItem &task, bool emphasized) const
     if (emphasized || matches(task.id))
         return 1;
     return task.done ? 0.2 : 0.35;
+}
+
+void TaskPresentation::inheritNeighbours(const TaskPresentation &earlier)
+{
+    const std::shared_ptr<const TaskNeighbours> &built = earlier.m_neighbours->built;
+    if (!built || m_neighbours->built)
+        return;
+    if (std::optional<TaskNeighbours> extended = TaskNeighbours::extended(*built, earlier.m_graph, m_graph))
+        m_neighbours->built = std::make_shared<const TaskNeighbours>(std::move(*extended));
 }
 
 std::shared_ptr<const TaskNeighbours> TaskPresentation::neighbours() const

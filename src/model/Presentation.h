@@ -63,18 +63,24 @@ public:
     // Each task's prerequisites, dependents and relation lines: built on first use, then shared
     // by every copy of this presentation and every view that reads it.
     std::shared_ptr<const TaskNeighbours> neighbours() const;
+    // Takes the neighbours an earlier presentation built where they still hold for this graph
+    // (an edit that left the links alone and only changed tasks in place or added some).
+    void inheritNeighbours(const TaskPresentation &earlier);
 
 private:
     TaskStatus availability(TaskID id) const
     {
-        return m_unavailable.contains(id) ? TaskStatus::blocked : TaskStatus::ready;
+        const qsizetype at = m_index.indexOf(id);
+        return at >= 0 && m_unavailable[size_t(at)] ? TaskStatus::blocked : TaskStatus::ready;
     }
 
     Graph m_graph;
     bool m_progressEnabled = true;
     std::optional<TaskStatus> m_filter;
-    QSet<TaskID> m_matching;    // only filled while a filter is in effect
-    QSet<TaskID> m_unavailable; // ids with a missing or unfinished prerequisite
+    QSet<TaskID> m_matching; // only filled while a filter is in effect
+    TaskIndex m_index;
+    // By position: the task has a missing or unfinished prerequisite.
+    std::vector<bool> m_unavailable;
     std::optional<TaskID> m_focus;
     QSet<TaskID> m_focusSet; // only filled while a focus is in effect
     // Filled on first use; copies share the slot, so they build it at most once between them.

@@ -41,32 +41,55 @@ TaskNeighbours::TaskNeighbours(const Graph &graph)
     : m_index(graph.tasks), m_waitingTitle(Texts::tr("Waiting for")), m_requiredTitle(Texts::tr("Required by"))
 {
     const size_t count = size_t(graph.tasks.size());
-    m_prerequisites.assign(count, {});
-    m_dependents.assign(count, {});
+    auto lists = std::make_shared<Both>();
+    lists->prerequisites.assign(count, {});
+    lists->dependents.assign(count, {});
     for (const Dependency &link : graph.links) {
         const qsizetype from = m_index.indexOf(link.from);
         const qsizetype to = m_index.indexOf(link.to);
         if (from >= 0 && to >= 0) {
-            m_prerequisites[size_t(to)].push_back(from);
-            m_dependents[size_t(from)].push_back(to);
+            lists->prerequisites[size_t(to)].push_back(from);
+            lists->dependents[size_t(from)].push_back(to);
         }
     }
-    for (auto *lists : {&m_prerequisites, &m_dependents}) {
-        for (std::vector<qsizetype> &positions : *lists) {
+    for (Lists *side : {&lists->prerequisites, &lists->dependents}) {
+        for (std::vector<qsizetype> &positions : *side) {
             if (positions.size() > 1)
                 sortUnique(positions);
         }
     }
+    m_lists = std::move(lists);
+}
+
+std::optional<TaskNeighbours> TaskNeighbours::extended(const TaskNeighbours &earlier, const Graph &earlierGraph,
+                                                       const Graph &graph)
+{
+    const qsizetype kept = earlierGraph.tasks.size();
+    if (graph.links != earlierGraph.links || graph.tasks.size() < kept ||
+        earlier.m_lists->prerequisites.size() != size_t(kept))
+        return std::nullopt;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (graph.tasks.at(i).id != earlierGraph.tasks.at(i).id)
+            return std::nullopt;
+    }
+    TaskNeighbours result = earlier;
+    result.m_index = TaskIndex(graph.tasks);
+    // A link that named none of the earlier tasks may name an added one.
+    for (const Dependency &link : graph.links) {
+        if (result.m_index.indexOf(link.from) >= kept || result.m_index.indexOf(link.to) >= kept)
+            return std::nullopt;
+    }
+    return result;
 }
 
 TaskRelationLines TaskNeighbours::lines(qsizetype position, const QList<TaskItem> &tasks) const
 {
     TaskRelationLines lines;
-    if (position < 0 || size_t(position) >= m_prerequisites.size())
+    if (position < 0 || position >= tasks.size())
         return lines;
     if (!tasks[position].done)
-        lines.waitingFor = relationLine(m_waitingTitle, m_prerequisites[size_t(position)], tasks);
-    lines.requiredBy = relationLine(m_requiredTitle, m_dependents[size_t(position)], tasks);
+        lines.waitingFor = relationLine(m_waitingTitle, prerequisites(position), tasks);
+    lines.requiredBy = relationLine(m_requiredTitle, dependents(position), tasks);
     return lines;
 }
 

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void relationLines_nameUnfinishedNeighboursOnceInTaskOrder_data();
     void relationLines_nameUnfinishedNeighboursOnceInTaskOrder();
     void neighbours_areBuiltOncePerPresentation();
+    void inheritedNeighbours_matchAFreshBuild_data();
+    void inheritedNeighbours_matchAFreshBuild();
     void boardDragHint_namesBlockers_data();
     void boardDragHint_namesBlockers();
     void opacity_dimsTasksOutsideFilter_data();
@@ -356,6 +358,50 @@ void PresentationTest::neighbours_areBuiltOncePerPresentation()
     const TaskPresentation copy = presentation;
     QCOMPARE(copy.neighbours().get(), presentation.neighbours().get());
     QCOMPARE(presentation.neighbours()->dependents(0), (std::vector<qsizetype>{1}));
+}
+
+void PresentationTest::inheritedNeighbours_matchAFreshBuild_data()
+{
+    QTest::addColumn<Graph>("later");
+    QTest::addColumn<bool>("shared"); // the earlier lists are taken over, not built again
+
+    const QList<TaskItem> tasks{numbered(1), numbered(2), numbered(3), numbered(4)};
+    const QList<Dependency> links{{1, 2}, {2, 3}, {1, 3}, {7, 4}};
+    QList<TaskItem> toggled = tasks;
+    toggled[1].done = true;
+    QList<TaskItem> reordered = tasks;
+    reordered.swapItemsAt(0, 2);
+    QList<TaskItem> removed = tasks;
+    removed.removeAt(1);
+
+    QTest::newRow("a task changed in place") << makeGraph(toggled, links) << true;
+    QTest::newRow("a task added") << makeGraph(tasks + QList<TaskItem>{numbered(5)}, links) << true;
+    QTest::newRow("the added task is one a link named")
+        << makeGraph(tasks + QList<TaskItem>{numbered(7)}, links) << false;
+    QTest::newRow("a link added") << makeGraph(tasks, links + QList<Dependency>{{3, 4}}) << false;
+    QTest::newRow("tasks reordered") << makeGraph(reordered, links) << false;
+    QTest::newRow("a task removed") << makeGraph(removed, links) << false;
+}
+
+void PresentationTest::inheritedNeighbours_matchAFreshBuild()
+{
+    QFETCH(Graph, later);
+    QFETCH(bool, shared);
+    const TaskPresentation earlier(
+        makeGraph({numbered(1), numbered(2), numbered(3), numbered(4)}, {{1, 2}, {2, 3}, {1, 3}, {7, 4}}), std::nullopt,
+        true);
+    earlier.neighbours();
+    TaskPresentation inherited(later, std::nullopt, true);
+    inherited.inheritNeighbours(earlier);
+    const TaskNeighbours fresh(later);
+    const std::shared_ptr<const TaskNeighbours> taken = inherited.neighbours();
+    for (qsizetype i = 0; i < later.tasks.size(); ++i) {
+        QCOMPARE(taken->index().indexOf(later.tasks[i].id), fresh.index().indexOf(later.tasks[i].id));
+        QCOMPARE(taken->prerequisites(i), fresh.prerequisites(i));
+        QCOMPARE(taken->dependents(i), fresh.dependents(i));
+        QCOMPARE(taken->lines(i, later.tasks), fresh.lines(i, later.tasks));
+    }
+    QCOMPARE(&taken->dependents(0) == &earlier.neighbours()->dependents(0), shared);
 }
 
 void PresentationTest::boardDragHint_namesBlockers_data()
