@@ -66,7 +66,7 @@ std::optional<TaskNeighbours> TaskNeighbours::extended(const TaskNeighbours &ear
 {
     const qsizetype kept = earlierGraph.tasks.size();
     if (graph.links != earlierGraph.links || graph.tasks.size() < kept ||
-        earlier.m_lists->prerequisites.size() != size_t(kept))
+        earlier.m_lists->prerequisites.size() > size_t(kept))
         return std::nullopt;
     for (qsizetype i = 0; i < kept; ++i) {
         if (graph.tasks.at(i).id != earlierGraph.tasks.at(i).id)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void neighbours_areBuiltOncePerPresentation();
     void inheritedNeighbours_matchAFreshBuild_data();
     void inheritedNeighbours_matchAFreshBuild();
+    void inheritedNeighbours_followOneAddAfterAnother();
     void boardDragHint_namesBlockers_data();
     void boardDragHint_namesBlockers();
     void opacity_dimsTasksOutsideFilter_data();
@@ -402,6 +403,22 @@ void PresentationTest::inheritedNeighbours_matchAFreshBuild()
         QCOMPARE(taken->lines(i, later.tasks), fresh.lines(i, later.tasks));
     }
     QCOMPARE(&taken->dependents(0) == &earlier.neighbours()->dependents(0), shared);
+}
+
+void PresentationTest::inheritedNeighbours_followOneAddAfterAnother()
+{
+    QList<TaskItem> tasks{numbered(1), numbered(2)};
+    const QList<Dependency> links{{1, 2}};
+    TaskPresentation earlier(makeGraph(tasks, links), std::nullopt, true);
+    const std::shared_ptr<const TaskNeighbours> first = earlier.neighbours();
+    for (TaskID added : {3, 4, 5}) {
+        tasks.append(numbered(added));
+        TaskPresentation later(makeGraph(tasks, links), std::nullopt, true);
+        later.inheritNeighbours(earlier);
+        QCOMPARE(&later.neighbours()->dependents(0), &first->dependents(0));
+        QCOMPARE(later.neighbours()->lines(qsizetype(added - 1), tasks), TaskRelationLines());
+        earlier = later;
+    }
 }
 
 void PresentationTest::boardDragHint_namesBlockers_data()
