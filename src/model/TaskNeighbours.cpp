@@ -21,18 +21,29 @@ void sortUnique(std::vector<qsizetype> &positions)
 // "Title: a, b" over the unfinished tasks at the given positions, in task-list order.
 QString relationLine(const QString &title, const std::vector<qsizetype> &positions, const QList<TaskItem> &tasks)
 {
-    QString titles;
+    // Sized first: a long list's lines are built for every row at once.
+    qsizetype size = 0;
+    for (qsizetype position : positions) {
+        const TaskItem &task = tasks[position];
+        if (!task.done)
+            size += task.title.size();
+    }
+    if (size == 0)
+        return {};
+    QString line;
+    line.reserve(title.size() + 2 + size + 2 * qsizetype(positions.size()));
+    line += title;
+    line += u": ";
+    const qsizetype start = line.size();
     for (qsizetype position : positions) {
         const TaskItem &task = tasks[position];
         if (task.done)
             continue;
-        if (!titles.isEmpty())
-            titles += u", ";
-        titles += task.title;
+        if (line.size() > start)
+            line += u", ";
+        line += task.title;
     }
-    if (titles.isEmpty())
-        return {};
-    return title + u": " + titles;
+    return line;
 }
 
 } // namespace
