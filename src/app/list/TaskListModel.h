@@ -115,6 +115,14 @@ public:
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    // Laying out a long list asks for every row's index: this one checks the row without a
+    // virtual call for the count.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override
+    {
+        if (row < 0 || row >= m_rows.size() || column != 0 || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
