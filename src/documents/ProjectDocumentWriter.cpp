@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace corvane {
@@ -32,12 +33,10 @@ qsizetype expectedSize(const Graph &graph)
     return size;
 }
 
-void writeGraph(JsonWriter &writer, const Graph &graph)
+void writeLinks(JsonWriter &writer, const QList<Dependency> &links)
 {
-    writer.beginObject();
-    writer.key("links"sv);
     writer.beginArray();
-    for (const Dependency &link : graph.links) {
+    for (const Dependency &link : links) {
         writer.beginObject();
         writer.key("from"sv);
         writer.integer(link.from);
@@ -46,37 +45,57 @@ void writeGraph(JsonWriter &writer, const Graph &graph)
         writer.endObject();
     }
     writer.endArray();
-    writer.key("tasks"sv);
+}
+
+// The members of a task object, between its braces.
+void writeTaskMembers(JsonWriter &writer, const TaskItem &task)
+{
+    writer.key("color"sv);
+    writer.string(task.color);
+    writer.key("done"sv);
+    writer.boolean(task.done);
+    writer.key("id"sv);
+    writer.integer(task.id);
+    if (task.inProgress) {
+        writer.key("inProgress"sv);
+        writer.boolean(*task.inProgress);
+    }
+    if (task.note) {
+        writer.key("note"sv);
+        writer.string(*task.note);
+    }
+    writer.key("title"sv);
+    writer.string(task.title);
+    writer.key("x"sv);
+    writer.number(task.x);
+    writer.key("y"sv);
+    writer.number(task.y);
+}
+
+void writeTasks(JsonWriter &writer, const QList<TaskItem> &tasks)
+{
     writer.beginArray();
-    for (const TaskItem &task : graph.tasks) {
+    for (const TaskItem &task : tasks) {
         writer.beginObject();
-        writer.key("color"sv);
-        writer.string(task.color);
-        writer.key("done"sv);
-        writer.boolean(task.done);
-        writer.key("id"sv);
-        writer.integer(task.id);
-        if (task.inProgress) {
-            writer.key("inProgress"sv);
-            writer.boolean(*task.inProgress);
-        }
-        if (task.note) {
-            writer.key("note"sv);
-            writer.string(*task.note);
-        }
-        writer.key("title"sv);
-        writer.string(task.title);
-        writer.key("x"sv);
-        writer.number(task.x);
-        writer.key("y"sv);
-        writer.number(task.y);
+        writeTaskMembers(writer, task);
         writer.endObject();
     }
     writer.endArray();
+}
+
+void writeGraph(JsonWriter &writer, const Graph &graph)
+{
+    writer.beginObject();
+    writer.key("links"sv);
+    writeLinks(writer, graph.links);
+    writer.key("tasks"sv);
+    writeTasks(writer, graph.tasks);
     writer.endObject();
 }
 
-void writeProjectDocument(JsonWriter &writer, const Project &project)
+// The document around the graph's two arrays, which the callers write.
+template <typename Links, typename Tasks>
+void writeProjectDocument(JsonWriter &writer, const Project &project, Links links, Tasks tasks)
 {
     writer.beginObject();
     writer.key("format"sv);
@@ -84,7 +103,12 @@ void writeProjectDocument(JsonWriter &writer, const Project &project)
     writer.key("project"sv);
     writer.beginObject();
     writer.key("graph"sv);
-    writeGraph(writer, project.graph);
+    writer.beginObject();
+    writer.key("links"sv);
+    links();
+    writer.key("tasks"sv);
+    tasks();
+    writer.endObject();
     writer.key("id"sv);
     const QByteArray id = project.id.toByteArray(QUuid::WithoutBraces).toUpper();
     writer.string(std::string_view(id.constData(), size_t(id.size())));
@@ -96,6 +120,13 @@ void writeProjectDocument(JsonWriter &writer, const Project &project)
     writer.key("version"sv);
     writer.integer(1);
     writer.endObject();
+}
+
+void writeProjectDocument(JsonWriter &writer, const Project &project)
+{
+    writeProjectDocument(
+        writer, project, [&] { writeLinks(writer, project.graph.links); },
+        [&] { writeTasks(writer, project.graph.tasks); });
 }
 
 } // namespace
@@ -122,12 +153,115 @@ QByteArray encodeProjectDocument(const Project &project)
     return writer.take();
 }
 
-QByteArray encodeProjectDocument(const Project &project, QByteArray reuse)
+const QByteArray &ProjectDocumentEncoder::encode(const Project &project)
 {
     validateProject(project);
-    JsonWriter writer(expectedSize(project.graph) + project.name.size() * 3 + 256, std::move(reuse));
-    writeProjectDocument(writer, project);
-    return writer.take();
+    const Graph &graph = project.graph;
+    const bool reuse = !m_project.isNull() && project.id == m_project;
+    const bool sameLinks = reuse && graph.links == m_links;
+    try {
+        // The memory of the output before the latest one, whose bytes nobody needs any more.
+        JsonWriter writer(reuse ? m_latest.size() + 4096 : expectedSize(graph) + project.name.size() * 3 + 256,
+                          std::move(m_previous));
+        Span links;
+        writeProjectDocument(
+            writer, project,
+            [&] {
+                // Right after the key: nothing comes before the value.
+                links.begin = writer.offset();
+                if (sameLinks)
+                    writer.encoded(std::string_view(m_latest.constData() + m_linksSpan.begin,
+                                                    size_t(m_linksSpan.end - m_linksSpan.begin)));
+                else
+                    writeLinks(writer, graph.links);
+                links.end = writer.offset();
+            },
+            [&] { writeTasks(writer, graph.tasks, reuse); });
+        QByteArray output = writer.take();
+        // Nothing below throws: copies of the lists only take a reference.
+        m_previous = std::move(m_latest);
+        m_latest = std::move(output);
+        m_taskSpans.swap(m_nextSpans);
+        m_linksSpan = links;
+        m_tasks = graph.tasks;
+        m_links = graph.links;
+        m_project = project.id;
+        ++m_serial;
+    } catch (...) {
+        clear();
+        throw;
+    }
+    return m_latest;
+}
+
+void ProjectDocumentEncoder::writeTasks(JsonWriter &writer, const QList<TaskItem> &tasks, bool reuse)
+{
+    m_nextSpans.clear();
+    m_nextSpans.reserve(size_t(tasks.size()));
+    // Where the previous tasks are, by id; built at the first task not found at its own position.
+    std::optional<TaskIndex> previousIndex;
+    // Unchanged tasks that also followed one another last time, [runBegin, runEnd) in the previous
+    // list, are copied in one piece with the separators between them.
+    qsizetype runBegin = 0;
+    qsizetype runEnd = 0;
+    const auto copyRun = [&] {
+        if (runBegin == runEnd)
+            return;
+        const qsizetype from = m_taskSpans[size_t(runBegin)].begin;
+        const qsizetype to = m_taskSpans[size_t(runEnd - 1)].end;
+        writer.encoded(std::string_view(m_latest.constData() + from, size_t(to - from)));
+        const qsizetype shift = writer.offset() - to;
+        for (qsizetype j = runBegin; j < runEnd; ++j)
+            m_nextSpans.push_back({m_taskSpans[size_t(j)].begin + shift, m_taskSpans[size_t(j)].end + shift});
+        runBegin = runEnd = 0;
+    };
+
+    writer.beginArray();
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TaskItem &task = tasks[i];
+        qsizetype match = -1;
+        if (reuse) {
+            if (i < m_tasks.size() && m_tasks[i].id == task.id) {
+                match = i;
+            } else {
+                if (!previousIndex)
+                    previousIndex.emplace(m_tasks);
+                match = previousIndex->indexOf(task.id);
+            }
+            if (match >= 0 && !(m_tasks[match] == task))
+                match = -1;
+        }
+        if (match >= 0 && match == runEnd && runBegin != runEnd) {
+            ++runEnd;
+            continue;
+        }
+        copyRun();
+        if (match >= 0) {
+            runBegin = match;
+            runEnd = match + 1;
+            continue;
+        }
+        writer.beginObject();
+        const qsizetype begin = writer.offset() - 1;
+        writeTaskMembers(writer, task);
+        writer.endObject();
+        m_nextSpans.push_back({begin, writer.offset()});
+    }
+    copyRun();
+    writer.endArray();
+}
+
+void ProjectDocumentEncoder::clear()
+{
+    m_project = QUuid();
+    m_tasks = {};
+    m_links = {};
+    m_taskSpans = {};
+    m_nextSpans = {};
+    m_linksSpan = {};
+    m_latest = {};
+    m_previous = {};
+    ++m_serial;
 }
 
 } // namespace corvane
