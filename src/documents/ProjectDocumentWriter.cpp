@@ -221,14 +221,14 @@ void ProjectDocumentEncoder::writeTasks(JsonWriter &writer, const QList<TaskItem
         const TaskItem &task = tasks[i];
         qsizetype match = -1;
         if (reuse) {
-            if (i < m_tasks.size() && m_tasks[i].id == task.id) {
+            if (i < m_tasks.size() && m_tasks.at(i).id == task.id) {
                 match = i;
             } else {
                 if (!previousIndex)
                     previousIndex.emplace(m_tasks);
                 match = previousIndex->indexOf(task.id);
             }
-            if (match >= 0 && !(m_tasks[match] == task))
+            if (match >= 0 && !(m_tasks.at(match) == task))
                 match = -1;
         }
         if (match >= 0 && match == runEnd && runBegin != runEnd) {
