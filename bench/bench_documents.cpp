@@ -153,27 +153,47 @@ Project withOneTaskToggled(const Project &project)
     return toggled;
 }
 
-// A save's encode after one task changed: the encoder copies the text of every other task from
-// its previous output. Each iteration encodes the other of two versions that differ in one task.
-// Failed when the output is not what a fresh encode writes.
-void BM_EncodeSaveOneTaskChanged(benchmark::State &state)
+// The project without the link in the middle of its list: a removed dependency, or, the other
+// way round, the undo that puts it back.
+Project withoutMiddleLink(const Project &project)
+{
+    Project changed = project;
+    changed.graph.links.removeAt(changed.graph.links.size() / 2);
+    return changed;
+}
+
+// A save's encode after one change: the encoder copies the text of every unchanged task and link
+// from its previous output. Each iteration encodes the other of two versions that differ in one
+// place. Failed when the output is not what a fresh encode writes.
+void encodeSaves(benchmark::State &state, Project (*change)(const Project &))
 {
     const Fixture &f = fixture(state.range(0));
-    const Project versions[2] = {f.project, withOneTaskToggled(f.project)};
+    const Project versions[2] = {f.project, change(f.project)};
     ProjectDocumentEncoder encoder;
     encoder.encode(versions[0]);
-    if (encoder.encode(versions[1]) != encodeProjectDocument(versions[1])) {
+    if (encoder.encode(versions[1]) != encodeProjectDocument(versions[1]) ||
+        encoder.encode(versions[0]) != encodeProjectDocument(versions[0])) {
         state.SkipWithError("the encoder's output differs from a fresh encode");
         return;
     }
     qsizetype size = 0;
-    size_t next = 0;
+    size_t next = 1;
     const bench::FaultCounter faults(state);
     for (auto _ : state) {
         size = encoder.encode(versions[next]).size();
         next ^= 1;
     }
     setProcessed(state, size);
+}
+
+void BM_EncodeSaveOneTaskChanged(benchmark::State &state)
+{
+    encodeSaves(state, withOneTaskToggled);
+}
+
+void BM_EncodeSaveOneLinkRemoved(benchmark::State &state)
+{
+    encodeSaves(state, withoutMiddleLink);
 }
 
 // The same next to a full encode (the reference), alternately.
@@ -332,6 +352,7 @@ BENCHMARK(BM_DecodeUnpadded)->Apply(sized);
 BENCHMARK(BM_DecodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_Encode)->Apply(sized);
 BENCHMARK(BM_EncodeSaveOneTaskChanged)->Apply(sized);
+BENCHMARK(BM_EncodeSaveOneLinkRemoved)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonToJsonOnly)->Apply(sized);
 BENCHMARK(BM_PairedDecode)->Apply(sized)->UseManualTime();
@@ -355,6 +376,7 @@ int main(int argc, char **argv)
             Comparison{"BM_Encode", "BM_EncodeQJsonToJsonOnly", 5, true},
             // A save after one change against writing the whole document.
             Comparison{"BM_EncodeSaveOneTaskChanged", "BM_Encode", 0, false, "BM_PairedEncodeSave"},
+            Comparison{"BM_EncodeSaveOneLinkRemoved", "BM_Encode"},
             Comparison{"BM_SaveCheckByHeldBytes", "BM_SaveCheckByDigest"},
         },
         sizes);

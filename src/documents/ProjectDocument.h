@@ -9,8 +9,6 @@
 
 namespace corvane {
 
-class JsonWriter;
-
 // An error of a project document or of a project file operation, with the user-facing message.
 class FileError : public UserError {
 public:
@@ -38,11 +36,10 @@ Graph decodeGraphJson(const QByteArray &data);
 void validateProject(const Project &project);
 // The document bytes of a project: {"format": "corvane", "project": ..., "version": 1}.
 QByteArray encodeProjectDocument(const Project &project);
-// Encodes one save after another (one per thread, say), copying the text of every task object
-// that is unchanged since the previous encode of the same project, and of the links when none
-// changed, from that encode's output. The bytes are exactly encodeProjectDocument's. Holds one
-// project's worth: the last two outputs, and the last task and link lists, shared with the
-// caller's copies.
+// Encodes one save after another (one per thread, say), copying the text of every task and
+// link that is unchanged since the previous encode of the same project from that encode's
+// output. The bytes are exactly encodeProjectDocument's. Holds one project's worth: the last two
+// outputs, and the last task and link lists, shared with the caller's copies.
 class ProjectDocumentEncoder {
 public:
     // Validates and encodes like encodeProjectDocument; the bytes stay valid until the next call.
@@ -57,20 +54,18 @@ public:
     quint64 serial() const { return m_serial; }
     void clear();
 
-private:
-    // Where a task object's text lies in an output, from its opening to its closing brace.
+    // Where an element's text lies in an output, from its opening to its closing brace.
     struct Span {
         qsizetype begin = 0;
         qsizetype end = 0;
     };
-    void writeTasks(JsonWriter &writer, const QList<TaskItem> &tasks, bool reuse);
 
-    QUuid m_project; // null: nothing to reuse
+private:
+    QUuid m_project;
     QList<TaskItem> m_tasks;
     QList<Dependency> m_links;
-    std::vector<Span> m_taskSpans; // of m_tasks in m_latest
+    std::vector<Span> m_spans; // of m_links, then of m_tasks, in m_latest
     std::vector<Span> m_nextSpans;
-    Span m_linksSpan;
     QByteArray m_latest;
     QByteArray m_previous; // also the memory the next output is written into
     quint64 m_serial = 0;

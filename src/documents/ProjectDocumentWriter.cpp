@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace corvane {
@@ -33,15 +34,20 @@ qsizetype expectedSize(const Graph &graph)
     return size;
 }
 
+void writeLinkMembers(JsonWriter &writer, const Dependency &link)
+{
+    writer.key("from"sv);
+    writer.integer(link.from);
+    writer.key("to"sv);
+    writer.integer(link.to);
+}
+
 void writeLinks(JsonWriter &writer, const QList<Dependency> &links)
 {
     writer.beginArray();
     for (const Dependency &link : links) {
         writer.beginObject();
-        writer.key("from"sv);
-        writer.integer(link.from);
-        writer.key("to"sv);
-        writer.integer(link.to);
+        writeLinkMembers(writer, link);
         writer.endObject();
     }
     writer.endArray();
@@ -153,36 +159,152 @@ QByteArray encodeProjectDocument(const Project &project)
     return writer.take();
 }
 
+namespace {
+
+// Writes an array element by element, copying the text of those an earlier output holds (at the
+// same depth) instead of writing them again, and records where each element lands. Elements
+// that also followed one another in the earlier output are copied in one piece, with the
+// separators between them.
+class ArrayWriter {
+public:
+    using Span = ProjectDocumentEncoder::Span;
+
+    ArrayWriter(JsonWriter &writer, const QByteArray &earlier, std::span<const Span> earlierSpans,
+                std::vector<Span> &spans)
+        : m_writer(writer), m_earlier(earlier), m_earlierSpans(earlierSpans), m_spans(spans)
+    {
+        m_writer.beginArray();
+    }
+
+    // The next element is the earlier output's element `index`.
+    void copy(qsizetype index)
+    {
+        if (index == m_runEnd && m_runBegin != m_runEnd) {
+            ++m_runEnd;
+            return;
+        }
+        flush();
+        m_runBegin = index;
+        m_runEnd = index + 1;
+    }
+
+    // The next element is an object whose members `members(writer)` writes.
+    template <typename Members> void write(Members members)
+    {
+        flush();
+        m_writer.beginObject();
+        const qsizetype begin = m_writer.offset() - 1;
+        members(m_writer);
+        m_writer.endObject();
+        m_spans.push_back({begin, m_writer.offset()});
+    }
+
+    void finish()
+    {
+        flush();
+        m_writer.endArray();
+    }
+
+private:
+    void flush()
+    {
+        if (m_runBegin == m_runEnd)
+            return;
+        const qsizetype from = m_earlierSpans[size_t(m_runBegin)].begin;
+        const qsizetype to = m_earlierSpans[size_t(m_runEnd - 1)].end;
+        m_writer.encoded(std::string_view(m_earlier.constData() + from, size_t(to - from)));
+        const qsizetype shift = m_writer.offset() - to;
+        for (qsizetype i = m_runBegin; i < m_runEnd; ++i)
+            m_spans.push_back({m_earlierSpans[size_t(i)].begin + shift, m_earlierSpans[size_t(i)].end + shift});
+        m_runBegin = m_runEnd = 0;
+    }
+
+    JsonWriter &m_writer;
+    const QByteArray &m_earlier;
+    std::span<const Span> m_earlierSpans;
+    std::vector<Span> &m_spans;
+    qsizetype m_runBegin = 0;
+    qsizetype m_runEnd = 0;
+};
+
+// Links keep their order from one save to the next: an edit removes some and appends others, an
+// undo puts removed ones back. Each is looked for a little ahead of where the last one was found.
+void writeLinks(ArrayWriter &array, const QList<Dependency> &links, const QList<Dependency> &earlier)
+{
+    constexpr qsizetype lookAhead = 64;
+    qsizetype next = 0;
+    for (const Dependency &link : links) {
+        const qsizetype end = std::min(earlier.size(), next + lookAhead);
+        qsizetype found = next;
+        while (found < end && !(earlier[found] == link))
+            ++found;
+        if (found < end) {
+            array.copy(found);
+            next = found + 1;
+        } else {
+            array.write([&](JsonWriter &writer) { writeLinkMembers(writer, link); });
+        }
+    }
+    array.finish();
+}
+
+// A task is looked for at its own position, then by its id (after a deletion or a move).
+void writeTasks(ArrayWriter &array, const QList<TaskItem> &tasks, const QList<TaskItem> &earlier)
+{
+    std::optional<TaskIndex> earlierIndex;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TaskItem &task = tasks[i];
+        qsizetype match = earlier.isEmpty() ? -1 : i;
+        if (match >= 0 && (i >= earlier.size() || earlier[i].id != task.id)) {
+            if (!earlierIndex)
+                earlierIndex.emplace(earlier);
+            match = earlierIndex->indexOf(task.id);
+        }
+        if (match >= 0 && earlier[match] == task)
+            array.copy(match);
+        else
+            array.write([&](JsonWriter &writer) { writeTaskMembers(writer, task); });
+    }
+    array.finish();
+}
+
+} // namespace
+
 const QByteArray &ProjectDocumentEncoder::encode(const Project &project)
 {
     validateProject(project);
     const Graph &graph = project.graph;
-    const bool reuse = !m_project.isNull() && project.id == m_project;
-    const bool sameLinks = reuse && graph.links == m_links;
+    const bool sameProject = project.id == m_project;
+    if (!sameProject) {
+        // Another project starts afresh.
+        m_tasks = {};
+        m_links = {};
+        m_spans.clear();
+    }
     try {
         // The memory of the output before the latest one, whose bytes nobody needs any more.
-        JsonWriter writer(reuse ? m_latest.size() + 4096 : expectedSize(graph) + project.name.size() * 3 + 256,
+        JsonWriter writer(sameProject ? m_latest.size() + 4096 : expectedSize(graph) + project.name.size() * 3 + 256,
                           std::move(m_previous));
-        Span links;
+        m_nextSpans.clear();
+        m_nextSpans.reserve(size_t(graph.links.size() + graph.tasks.size()));
+        // The links' spans come first, then the tasks'.
+        const std::span<const Span> spans(m_spans);
+        const size_t linkCount = size_t(m_links.size());
         writeProjectDocument(
             writer, project,
             [&] {
-                // Right after the key: nothing comes before the value.
-                links.begin = writer.offset();
-                if (sameLinks)
-                    writer.encoded(std::string_view(m_latest.constData() + m_linksSpan.begin,
-                                                    size_t(m_linksSpan.end - m_linksSpan.begin)));
-                else
-                    writeLinks(writer, graph.links);
-                links.end = writer.offset();
+                ArrayWriter array(writer, m_latest, spans.first(linkCount), m_nextSpans);
+                writeLinks(array, graph.links, m_links);
             },
-            [&] { writeTasks(writer, graph.tasks, reuse); });
+            [&] {
+                ArrayWriter array(writer, m_latest, spans.subspan(linkCount), m_nextSpans);
+                writeTasks(array, graph.tasks, m_tasks);
+            });
         QByteArray output = writer.take();
         // Nothing below throws: copies of the lists only take a reference.
         m_previous = std::move(m_latest);
         m_latest = std::move(output);
-        m_taskSpans.swap(m_nextSpans);
-        m_linksSpan = links;
+        m_spans.swap(m_nextSpans);
         m_tasks = graph.tasks;
         m_links = graph.links;
         m_project = project.id;
@@ -194,71 +316,13 @@ const QByteArray &ProjectDocumentEncoder::encode(const Project &project)
     return m_latest;
 }
 
-void ProjectDocumentEncoder::writeTasks(JsonWriter &writer, const QList<TaskItem> &tasks, bool reuse)
-{
-    m_nextSpans.clear();
-    m_nextSpans.reserve(size_t(tasks.size()));
-    // Where the previous tasks are, by id; built at the first task not found at its own position.
-    std::optional<TaskIndex> previousIndex;
-    // Unchanged tasks that also followed one another last time, [runBegin, runEnd) in the previous
-    // list, are copied in one piece with the separators between them.
-    qsizetype runBegin = 0;
-    qsizetype runEnd = 0;
-    const auto copyRun = [&] {
-        if (runBegin == runEnd)
-            return;
-        const qsizetype from = m_taskSpans[size_t(runBegin)].begin;
-        const qsizetype to = m_taskSpans[size_t(runEnd - 1)].end;
-        writer.encoded(std::string_view(m_latest.constData() + from, size_t(to - from)));
-        const qsizetype shift = writer.offset() - to;
-        for (qsizetype j = runBegin; j < runEnd; ++j)
-            m_nextSpans.push_back({m_taskSpans[size_t(j)].begin + shift, m_taskSpans[size_t(j)].end + shift});
-        runBegin = runEnd = 0;
-    };
-
-    writer.beginArray();
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const TaskItem &task = tasks[i];
-        qsizetype match = -1;
-        if (reuse) {
-            if (i < m_tasks.size() && m_tasks.at(i).id == task.id) {
-                match = i;
-            } else {
-                if (!previousIndex)
-                    previousIndex.emplace(m_tasks);
-                match = previousIndex->indexOf(task.id);
-            }
-            if (match >= 0 && !(m_tasks.at(match) == task))
-                match = -1;
-        }
-        if (match >= 0 && match == runEnd && runBegin != runEnd) {
-            ++runEnd;
-            continue;
-        }
-        copyRun();
-        if (match >= 0) {
-            runBegin = match;
-            runEnd = match + 1;
-            continue;
-        }
-        writer.beginObject();
-        const qsizetype begin = writer.offset() - 1;
-        writeTaskMembers(writer, task);
-        writer.endObject();
-        m_nextSpans.push_back({begin, writer.offset()});
-    }
-    copyRun();
-    writer.endArray();
-}
-
 void ProjectDocumentEncoder::clear()
 {
     m_project = QUuid();
     m_tasks = {};
     m_links = {};
-    m_taskSpans = {};
+    m_spans = {};
     m_nextSpans = {};
-    m_linksSpan = {};
     m_latest = {};
     m_previous = {};
     ++m_serial;

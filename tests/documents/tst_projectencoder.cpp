@@ -97,6 +97,30 @@ Project garden()
     return baseProject();
 }
 
+// The garden as one long chain: more links than the encoder looks ahead for.
+Project longChain()
+{
+    Project project = baseProject();
+    project.graph = Graph();
+    for (TaskID task = 1; task <= 300; ++task) {
+        project.graph.tasks.append(makeTask(task, QStringLiteral("Step %1").arg(task)));
+        if (task > 1)
+            project.graph.links.append({task - 1, task});
+    }
+    return project;
+}
+
+Edit removeLinks(qsizetype from, qsizetype count)
+{
+    return [=](Project &p) { p.graph.links.remove(from, count); };
+}
+
+// Puts back the links of the chain in their places, as an undo does.
+Edit restoreChainLinks()
+{
+    return [](Project &p) { p.graph.links = longChain().graph.links; };
+}
+
 } // namespace
 
 // Every step of a row edits the project the step before left and encodes it through one encoder;
@@ -134,6 +158,22 @@ private Q_SLOTS:
                                p.graph.disconnect({1, 9});
                            },
                            toggle(9), [](Project &p) { p.graph.links.clear(); }, connectTasks(1, 2)};
+        QTest::newRow("links removed and put back")
+            << QList<Edit>{removeLinks(4, 1), [](Project &p) { p.graph.links = baseProject().graph.links; },
+                           removeTask(6), connectTasks(3, 7), removeTask(3)};
+        QTest::newRow("many links removed and put back")
+            << QList<Edit>{switchTo(longChain),
+                           removeLinks(100, 1),
+                           restoreChainLinks(),
+                           removeLinks(20, 150),
+                           restoreChainLinks(),
+                           removeLinks(0, 299),
+                           restoreChainLinks(),
+                           [](Project &p) {
+                               for (qsizetype i = 0; i < p.graph.links.size(); i += 2)
+                                   p.graph.links.remove(i);
+                           },
+                           restoreChainLinks()};
         QTest::newRow("another project in between") << QList<Edit>{
             toggle(3), switchTo(otherProject), toggle(3), switchTo(garden), toggle(5), switchTo(otherProject)};
         QTest::newRow("titles that need escapes") << QList<Edit>{
