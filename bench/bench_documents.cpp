@@ -5,12 +5,14 @@
 #include "BenchGraphs.h"
 #include "BenchSummary.h"
 #include "documents/ProjectDocument.h"
+#include "documents/ProjectFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <simdjson.h>
@@ -143,6 +145,111 @@ void BM_Encode(benchmark::State &state)
     setProcessed(state, size);
 }
 
+// The project with one task in the middle toggled: what a click on its check box saves.
+Project withOneTaskToggled(const Project &project)
+{
+    Project toggled = project;
+    toggled.graph.toggle(toggled.graph.tasks[toggled.graph.tasks.size() / 2].id);
+    return toggled;
+}
+
+// The project without the link in the middle of its list: a removed dependency, or, the other
+// way round, the undo that puts it back.
+Project withoutMiddleLink(const Project &project)
+{
+    Project changed = project;
+    changed.graph.links.removeAt(changed.graph.links.size() / 2);
+    return changed;
+}
+
+// A save's encode after one change: the encoder copies the text of every unchanged task and link
+// from its previous output. Each iteration encodes the other of two versions that differ in one
+// place. Failed when the output is not what a fresh encode writes.
+void encodeSaves(benchmark::State &state, Project (*change)(const Project &))
+{
+    const Fixture &f = fixture(state.range(0));
+    const Project versions[2] = {f.project, change(f.project)};
+    ProjectDocumentEncoder encoder;
+    encoder.encode(versions[0]);
+    if (encoder.encode(versions[1]) != encodeProjectDocument(versions[1]) ||
+        encoder.encode(versions[0]) != encodeProjectDocument(versions[0])) {
+        state.SkipWithError("the encoder's output differs from a fresh encode");
+        return;
+    }
+    qsizetype size = 0;
+    size_t next = 1;
+    const bench::FaultCounter faults(state);
+    for (auto _ : state) {
+        size = encoder.encode(versions[next]).size();
+        next ^= 1;
+    }
+    setProcessed(state, size);
+}
+
+void BM_EncodeSaveOneTaskChanged(benchmark::State &state)
+{
+    encodeSaves(state, withOneTaskToggled);
+}
+
+void BM_EncodeSaveOneLinkRemoved(benchmark::State &state)
+{
+    encodeSaves(state, withoutMiddleLink);
+}
+
+// The same next to a full encode (the reference), alternately.
+void BM_PairedEncodeSave(benchmark::State &state)
+{
+    const Fixture &f = fixture(state.range(0));
+    const Project versions[2] = {f.project, withOneTaskToggled(f.project)};
+    ProjectDocumentEncoder encoder;
+    encoder.encode(versions[0]);
+    size_t next = 1;
+    bench::runPaired(
+        state, [&] { encode(versions[next]); },
+        [&] {
+            encoder.encode(versions[next]);
+            next ^= 1;
+        });
+    setProcessed(state, f.bytes.size());
+}
+
+// The check before a save proves the re-read file holds the expected bytes: by their digest, or,
+// when the bytes this process last wrote are still held, by comparing with them.
+void BM_SaveCheckByDigest(benchmark::State &state)
+{
+    const Fixture &f = fixture(state.range(0));
+    const FileFingerprint expected = FileFingerprint::of(f.bytes);
+    const QByteArray file = f.bytes;
+    bool same = true;
+    for (auto _ : state) {
+        const char *const data = file.constData();
+        benchmark::DoNotOptimize(data);
+        same &= FileFingerprint::of(QByteArrayView(data, file.size())).sameBytes(expected);
+        benchmark::ClobberMemory();
+    }
+    if (!same)
+        state.SkipWithError("the digest differs");
+    setProcessed(state, f.bytes.size());
+}
+
+void BM_SaveCheckByHeldBytes(benchmark::State &state)
+{
+    const Fixture &f = fixture(state.range(0));
+    // Two buffers, as the file read and the encoder's output are.
+    const QByteArray held(f.bytes.constData(), f.bytes.size());
+    const QByteArray file = f.bytes;
+    bool same = true;
+    for (auto _ : state) {
+        const char *const data = file.constData();
+        benchmark::DoNotOptimize(data);
+        same &= file.size() == held.size() && std::memcmp(data, held.constData(), size_t(held.size())) == 0;
+        benchmark::ClobberMemory();
+    }
+    if (!same)
+        state.SkipWithError("the bytes differ");
+    setProcessed(state, f.bytes.size());
+}
+
 // The same document built as QJsonObjects (which keep their keys sorted) and written indented.
 QJsonObject toJsonObject(const Project &project)
 {
@@ -244,23 +351,33 @@ BENCHMARK(BM_Decode)->Apply(sized);
 BENCHMARK(BM_DecodeUnpadded)->Apply(sized);
 BENCHMARK(BM_DecodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_Encode)->Apply(sized);
+BENCHMARK(BM_EncodeSaveOneTaskChanged)->Apply(sized);
+BENCHMARK(BM_EncodeSaveOneLinkRemoved)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonDocument)->Apply(sized);
 BENCHMARK(BM_EncodeQJsonToJsonOnly)->Apply(sized);
 BENCHMARK(BM_PairedDecode)->Apply(sized)->UseManualTime();
 BENCHMARK(BM_PairedEncode)->Apply(sized)->UseManualTime();
+BENCHMARK(BM_PairedEncodeSave)->Apply(sized)->UseManualTime();
+BENCHMARK(BM_SaveCheckByDigest)->Apply(sized);
+BENCHMARK(BM_SaveCheckByHeldBytes)->Apply(sized);
 
 int main(int argc, char **argv)
 {
     using bench::Comparison;
-    return bench::runWithSummary(argc, argv,
-                                 {
-                                     Comparison{"BM_Decode", "BM_DecodeFloorSimdjson", 2, false, "BM_PairedDecode"},
-                                     // Bytes without spare room are copied first; files are read with it.
-                                     Comparison{"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson"},
-                                     Comparison{"BM_DecodeQJsonDocument", "BM_DecodeFloorSimdjson"},
-                                     Comparison{"BM_Decode", "BM_DecodeQJsonDocument"},
-                                     Comparison{"BM_Encode", "BM_EncodeQJsonDocument", 5, true, "BM_PairedEncode"},
-                                     Comparison{"BM_Encode", "BM_EncodeQJsonToJsonOnly", 5, true},
-                                 },
-                                 sizes);
+    return bench::runWithSummary(
+        argc, argv,
+        {
+            Comparison{"BM_Decode", "BM_DecodeFloorSimdjson", 2, false, "BM_PairedDecode"},
+            // Bytes without spare room are copied first; files are read with it.
+            Comparison{"BM_DecodeUnpadded", "BM_DecodeFloorSimdjson"},
+            Comparison{"BM_DecodeQJsonDocument", "BM_DecodeFloorSimdjson"},
+            Comparison{"BM_Decode", "BM_DecodeQJsonDocument"},
+            Comparison{"BM_Encode", "BM_EncodeQJsonDocument", 5, true, "BM_PairedEncode"},
+            Comparison{"BM_Encode", "BM_EncodeQJsonToJsonOnly", 5, true},
+            // A save after one change against writing the whole document.
+            Comparison{"BM_EncodeSaveOneTaskChanged", "BM_Encode", 0, false, "BM_PairedEncodeSave"},
+            Comparison{"BM_EncodeSaveOneLinkRemoved", "BM_Encode"},
+            Comparison{"BM_SaveCheckByHeldBytes", "BM_SaveCheckByDigest"},
+        },
+        sizes);
 }

@@ -301,6 +301,12 @@ void JsonWriter::null()
     put(std::string_view("null"));
 }
 
+void JsonWriter::encoded(std::string_view text)
+{
+    beforeValue();
+    put(text);
+}
+
 QByteArray JsonWriter::take()
 {
     Q_ASSERT_X(m_levels.empty() && !m_afterKey, "JsonWriter", "unfinished document");

@@ -39,6 +39,13 @@ public:
     void number(double value);
     void boolean(bool value);
     void null();
+    // Text a writer put at this same depth, copied as is after the separator and indentation
+    // written before any value: one value, or in an array several consecutive elements with the
+    // separators between them. Lets a document reuse the unchanged parts of an earlier one.
+    void encoded(std::string_view text);
+
+    // Bytes written so far: where the next text goes.
+    qsizetype offset() const { return m_pos - m_buffer.constData(); }
 
     // The finished document, ending with a newline.
     QByteArray take();

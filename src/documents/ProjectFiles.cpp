@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -172,8 +173,14 @@ bool isFileNameTrimmed(QChar c)
 // not take fresh pages from the system each time. Saves run on the main thread; a scan's worker
 // threads never touch it.
 struct SaveBuffers {
-    QByteArray encoded;
+    ProjectDocumentEncoder encoder;
     QByteArray read;
+    // What the latest save on this thread wrote: the encoder's output number `serial` to `path`.
+    struct LastWrite {
+        QString path;
+        FileFingerprint fingerprint;
+        quint64 serial = 0;
+    } lastWrite;
 };
 
 SaveBuffers &saveBuffers()
@@ -189,13 +196,31 @@ qint64 nowNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The bytes this thread last wrote to `path` when the encoder still holds them and they are the
+// ones `expected` describes; empty otherwise.
+QByteArrayView lastWrittenBytes(const QString &path, const FileFingerprint &expected)
+{
+    const SaveBuffers &buffers = saveBuffers();
+    const SaveBuffers::LastWrite &last = buffers.lastWrite;
+    if (!expected.isKnown() || last.path != path || !last.fingerprint.sameBytes(expected))
+        return {};
+    // The latest output, or the one before it when a save has encoded since.
+    const ProjectDocumentEncoder &encoder = buffers.encoder;
+    QByteArrayView bytes;
+    if (last.serial == encoder.serial())
+        bytes = encoder.latest();
+    else if (last.serial + 1 == encoder.serial())
+        bytes = encoder.previous();
+    return bytes.size() == expected.size ? bytes : QByteArrayView();
+}
+
 // Checks the file under the lock and proves it still holds `expected`; returns it, still open,
-// for the replace to recognise. A file that matches the fingerprint of the bytes last read or
-// written for `expected` settles it without decoding: the writer is deterministic, so equal
-// bytes mean an equal project. The content is always compared: right after our own save its
-// times cannot tell (a write in the same timestamp tick keeps them), and a check is exactly
-// what follows a save. The file is read into the kept buffer; hand it back with
-// releaseChecked().
+// for the replace to recognise. A file that holds the bytes last read or written for `expected`
+// (its fingerprint) settles it without decoding: the writer is deterministic, so equal bytes
+// mean an equal project. Those bytes are compared with our own last write when we still hold
+// it, else by their digest. The content is always compared: right after our own save its times
+// cannot tell (a write in the same timestamp tick keeps them), and a check is exactly what
+// follows a save. The file is read into the kept buffer; hand it back with releaseChecked().
 FileSystem::OpenedFile requireUnchanged(const QString &path, const Project &expected,
                                         const FileFingerprint &expectedFingerprint, const QString &changedMessage)
 {
@@ -209,10 +234,15 @@ FileSystem::OpenedFile requireUnchanged(const QString &path, const Project &expe
     }
     if (!current)
         throw FileError(notAProjectFile());
-    if (expectedFingerprint.isKnown() && current->data().size() == expectedFingerprint.size &&
-        FileFingerprint::of(current->data()).sameBytes(expectedFingerprint))
-        return std::move(*current);
-    if (decodeProjectDocument(current->data()) != expected) {
+    const QByteArray &data = current->data();
+    if (expectedFingerprint.isKnown() && data.size() == expectedFingerprint.size) {
+        const QByteArrayView written = lastWrittenBytes(path, expectedFingerprint);
+        // Our bytes hold the expected digest: the file matches it exactly when it matches them.
+        if (written.isNull() ? FileFingerprint::of(data).sameBytes(expectedFingerprint)
+                             : std::memcmp(data.constData(), written.data(), size_t(data.size())) == 0)
+            return std::move(*current);
+    }
+    if (decodeProjectDocument(data) != expected) {
         saveBuffers().read = current->takeData();
         throw FileError(changedMessage);
     }
@@ -551,8 +581,7 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
 {
     reportingSystemErrors([&] {
         SaveBuffers &buffers = saveBuffers();
-        buffers.encoded = encodeProjectDocument(project, std::move(buffers.encoded));
-        const QByteArray &bytes = buffers.encoded;
+        const QByteArray &bytes = buffers.encoder.encode(project);
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
         // Written and synced before the lock: under it, only the check and the swap remain.
@@ -565,12 +594,14 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         const qint64 replacedAt = nowNanoseconds();
         const bool replaced = prepared.replace(checked);
         releaseChecked(checked);
+        buffers.lastWrite = {};
         if (!replaced)
             throw FileError(fileChanged(nameOf(path)));
         if (written) {
             *written = FileFingerprint::of(bytes);
             written->file = prepared.written();
             written->recordedAt = replacedAt;
+            buffers.lastWrite = {path, *written, buffers.encoder.serial()};
         }
     });
 }

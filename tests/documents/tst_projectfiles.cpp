@@ -180,6 +180,8 @@ private slots:
     void update_comparesWhatTheFileHolds();
     void update_invalidProject_leavesFileUntouched();
     void update_afterSameSizeWriteInTheSameTimestampTick_isRefused();
+    void edit_afterOurOwnSaves_comparesWithWhatWeWrote_data();
+    void edit_afterOurOwnSaves_comparesWithWhatWeWrote();
     void holdsKnownVersion_tellsOurOwnSaveFromAnOutsideOne();
     void operations_refuseLinks_data();
     void operations_refuseLinks();
@@ -737,6 +739,84 @@ void TestProjectFiles::update_afterSameSizeWriteInTheSameTimestampTick_isRefused
     }
     // Within the tick of the record the identity can't tell, and the content is compared.
     QVERIFY(!ProjectFiles::holdsKnownVersion(url, known));
+}
+
+void TestProjectFiles::edit_afterOurOwnSaves_comparesWithWhatWeWrote_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<bool>("refusedSaveBetween");
+    QTest::addColumn<bool>("outsideWrite");
+    QTest::addColumn<QString>("message");
+    const QString changed = fileChanged(QStringLiteral("Saved.corvane"));
+    QTest::newRow("update") << Operation::update << false << false << QString();
+    QTest::newRow("trash") << Operation::trash << false << false << QString();
+    QTest::newRow("move") << Operation::move << false << false << QString();
+    QTest::newRow("trash after a refused save") << Operation::trash << true << false << QString();
+    QTest::newRow("update after an outside write") << Operation::update << false << true << changed;
+    QTest::newRow("trash after an outside write") << Operation::trash << false << true << changed;
+    QTest::newRow("move after an outside write") << Operation::move << false << true << projectChanged;
+    QTest::newRow("trash after a refused save and an outside write") << Operation::trash << true << true << changed;
+}
+
+void TestProjectFiles::edit_afterOurOwnSaves_comparesWithWhatWeWrote()
+{
+    // Two saves in a row, each checked against the bytes the one before wrote; then an outside
+    // write of the same size must still be caught whichever way the bytes are compared.
+    QFETCH(Operation, operation);
+    QFETCH(bool, refusedSaveBetween);
+    QFETCH(bool, outsideWrite);
+    QFETCH(QString, message);
+    const QString folder = newFolder();
+    const QString destination = newFolder(QStringLiteral("Destination"));
+    const Project first = makeProject(QStringLiteral("Saved"), 40);
+    FileFingerprint known;
+    const QUrl url = ProjectFiles::create(first, QUrl::fromLocalFile(folder), &known);
+    Project second = first;
+    second.graph.toggle(7);
+    ProjectFiles::update(second, url, first, known, &known);
+    const Project mine = retitled(second, QStringLiteral("Mine"));
+    ProjectFiles::update(mine, url, second, known, &known);
+    QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())), mine);
+    QCOMPARE(contentOf(url.toLocalFile()), ProjectFiles::encode(mine));
+    QVERIFY(known.sameBytes(FileFingerprint::of(ProjectFiles::encode(mine))));
+
+    if (refusedSaveBetween) {
+        // Encoded, then refused at the check: what it encoded was never written.
+        QCOMPARE(messageOf([&] { ProjectFiles::update(retitled(mine, QStringLiteral("Lost")), url, first); }),
+                 fileChanged(QStringLiteral("Saved.corvane")));
+    }
+    if (outsideWrite) {
+        const QByteArray theirs = ProjectFiles::encode(retitled(second, QStringLiteral("Them")));
+        QCOMPARE(theirs.size(), known.size);
+        QFile file(url.toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(theirs), theirs.size());
+    }
+    const QByteArray before = contentOf(url.toLocalFile());
+
+    const Project third = retitled(mine, QStringLiteral("Third"));
+    QCOMPARE(messageOf([&] {
+                 switch (operation) {
+                 case Operation::update:
+                     ProjectFiles::update(third, url, mine, known, &known);
+                     break;
+                 case Operation::trash:
+                     ProjectFiles::trash(url, mine, known);
+                     break;
+                 case Operation::move:
+                     ProjectFiles::move(url, mine, QUrl::fromLocalFile(destination), known);
+                     break;
+                 }
+             }),
+             message);
+    if (!message.isEmpty()) {
+        QCOMPARE(contentOf(url.toLocalFile()), before);
+        QCOMPARE(entriesOf(destination), QStringList());
+    } else if (operation == Operation::update) {
+        QCOMPARE(ProjectFiles::decode(contentOf(url.toLocalFile())), third);
+    } else {
+        QCOMPARE(entriesOf(folder), QStringList());
+    }
 }
 
 void TestProjectFiles::holdsKnownVersion_tellsOurOwnSaveFromAnOutsideOne()
