@@ -16,8 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace corvane {
@@ -584,6 +586,15 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         const QByteArray &bytes = buffers.encoder.encode(project);
         requireFile(file); // the folder must be real before it is locked
         const QString path = *localPath(file);
+        // Digested on another thread while the bytes are written and synced, which mostly waits
+        // for the disk.
+        std::future<FileFingerprint> digest;
+        if (written) {
+            try {
+                digest = std::async(std::launch::async, [&bytes] { return FileFingerprint::of(bytes); });
+            } catch (const std::system_error &) {
+            }
+        }
         // Written and synced before the lock: under it, only the check and the swap remain.
         FileSystem::PreparedFile prepared(path, bytes);
         const FolderLock lock(FileSystem::parentOf(path));
@@ -598,7 +609,7 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         if (!replaced)
             throw FileError(fileChanged(nameOf(path)));
         if (written) {
-            *written = FileFingerprint::of(bytes);
+            *written = digest.valid() ? digest.get() : FileFingerprint::of(bytes);
             written->file = prepared.written();
             written->recordedAt = replacedAt;
             buffers.lastWrite = {path, *written, buffers.encoder.serial()};

@@ -65,6 +65,11 @@ bool ProjectPatch::isEmpty() const
            links.before == links.after;
 }
 
+GraphDiff ProjectPatch::graphDiff() const
+{
+    return diff(Graph{tasks.before, links.before}, Graph{tasks.after, links.after});
+}
+
 std::optional<Project> ProjectPatch::replay(const Project &from, bool forward) const
 {
     if (from.id != id || from.name != (forward ? nameBefore : nameAfter) ||

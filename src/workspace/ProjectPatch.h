@@ -2,6 +2,7 @@
 
 // Internal to the workspace: how an undo step keeps a change without a whole copy of the project.
 
+#include "model/GraphDiff.h"
 #include "model/Project.h"
 
 #include <optional>
@@ -35,6 +36,9 @@ struct ProjectPatch {
 
     static ProjectPatch between(const Project &before, const Project &after);
     bool isEmpty() const;
+    // What changed in the graph, from the stretches alone: for graphs whose task ids and links
+    // are unique, as every stored graph's are, the same as comparing the whole graphs.
+    GraphDiff graphDiff() const;
     // The version after from the version before (`forward`), or back; none when `from` is not
     // the version the patch starts from in that direction.
     std::optional<Project> replay(const Project &from, bool forward) const;

@@ -20,6 +20,8 @@
 
 namespace corvane {
 
+struct ProjectPatch;
+
 class BaseVersions;
 struct FileFingerprint;
 class FolderWatcher;
@@ -163,9 +165,11 @@ private:
     bool commit(const QString &action, const std::optional<Project> &before, const std::optional<Project> &after,
                 const std::optional<QUuid> &select);
     // Writes the change and updates the library, without recording an undo step. The project
-    // after the change takes `version` as its version number, or a new one.
+    // after the change takes `version` as its version number, or a new one. `patch`, when given,
+    // receives the change within one project.
     bool apply(const std::optional<Project> &before, const std::optional<Project> &after,
-               const std::optional<QUuid> &select, std::optional<quint64> version = std::nullopt);
+               const std::optional<QUuid> &select, std::optional<quint64> version = std::nullopt,
+               std::optional<ProjectPatch> *patch = nullptr);
     // The number of the version of a listed project the workspace holds (0: none). Only the
     // history replays a version number; any other change makes a new one.
     quint64 versionOf(const QUuid &id) const;

@@ -14,10 +14,12 @@ bool Workspace::commit(const QString &action, const std::optional<Project> &befo
     const std::optional<QUuid> previous = m_library.selected;
     const QUuid id = before ? before->id : (after ? after->id : QUuid());
     const quint64 versionBefore = versionOf(id);
-    if (!apply(before, after, select))
+    std::optional<ProjectPatch> patch;
+    if (!apply(before, after, select, std::nullopt, &patch))
         return false;
     if (m_undo)
-        m_undo->push(new WorkspaceStep(this, action, before, after, previous, select, {versionBefore, versionOf(id)}));
+        m_undo->push(new WorkspaceStep(this, action, before, after, previous, select, {versionBefore, versionOf(id)},
+                                       std::nullopt, std::move(patch)));
     return true;
 }
 
@@ -46,7 +48,8 @@ void Workspace::renumber(const QList<Project> &previous)
 }
 
 bool Workspace::apply(const std::optional<Project> &before, const std::optional<Project> &after,
-                      const std::optional<QUuid> &select, std::optional<quint64> version)
+                      const std::optional<QUuid> &select, std::optional<quint64> version,
+                      std::optional<ProjectPatch> *patch)
 {
     if (m_loadFailed)
         return false;
@@ -77,8 +80,11 @@ bool Workspace::apply(const std::optional<Project> &before, const std::optional<
                 m_bases->wrote(after->id, written);
                 m_library.projects[index] = *after;
                 setVersion(after->id, version.value_or(0));
-                m_lastEdit = ProjectEdit{after->id, diff(before->graph, after->graph), before->name != after->name,
+                ProjectPatch change = ProjectPatch::between(*before, *after);
+                m_lastEdit = ProjectEdit{after->id, change.graphDiff(), before->name != after->name,
                                          before->vertical != after->vertical};
+                if (patch)
+                    *patch = std::move(change);
                 fields |= Field::tasks;
             } else {
                 throw FileError(tr("Choose the original file for this project."));

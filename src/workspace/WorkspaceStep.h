@@ -53,12 +53,14 @@ public:
 
     WorkspaceStep(Workspace *workspace, const QString &action, std::optional<Project> before,
                   std::optional<Project> after, std::optional<QUuid> undoSelection, std::optional<QUuid> redoSelection,
-                  Versions versions, std::optional<Workspace::CopyFile> copy = std::nullopt)
+                  Versions versions, std::optional<Workspace::CopyFile> copy = std::nullopt,
+                  std::optional<ProjectPatch> patch = std::nullopt)
         : QUndoCommand(action), m_workspace(workspace), m_undoSelection(undoSelection), m_redoSelection(redoSelection),
           m_versions(versions), m_copy(std::move(copy))
     {
+        // The patch the change was written with, when the caller has it.
         if (before && after && before->id == after->id)
-            m_patch = ProjectPatch::between(*before, *after);
+            m_patch = patch ? std::move(*patch) : ProjectPatch::between(*before, *after);
         else {
             m_before = std::move(before);
             m_after = std::move(after);
