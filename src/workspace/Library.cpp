@@ -121,10 +121,15 @@ void FolderPreferences::remember(LibraryLocation location, const QUrl &folderUrl
 
 void FolderPreferences::setSelection(const std::optional<QUuid> &id)
 {
-    if (id)
-        m_defaults->setValue(selectedProjectKey, id->toString(QUuid::WithoutBraces).toUpper());
-    else
+    // Every change of a project sets it; setting the value it has would still rewrite and sync the
+    // whole settings file.
+    if (id) {
+        const QString text = id->toString(QUuid::WithoutBraces).toUpper();
+        if (m_defaults->value(selectedProjectKey) != QVariant(text))
+            m_defaults->setValue(selectedProjectKey, text);
+    } else if (m_defaults->contains(selectedProjectKey)) {
         m_defaults->remove(selectedProjectKey);
+    }
 }
 
 std::optional<QUuid> FolderPreferences::selection() const

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <filesystem>
+
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -33,6 +35,22 @@ private Q_SLOTS:
         QCOMPARE(sandbox.settings->value(FolderPreferences::selectedProjectKey).toString(),
                  current->id.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(sandbox.settings->value(FolderPreferences::locationKey).toString(), QStringLiteral("local"));
+    }
+
+    // An edit sets the selection again; the settings file is only written when it changes.
+    void edit_leavesTheSettingsFileAlone()
+    {
+        Sandbox sandbox;
+        Workspace workspace(sandbox.preferences());
+        sandbox.settings->sync();
+        const std::filesystem::path path = QFile::encodeName(sandbox.settings->fileName()).toStdString();
+        const auto written = std::filesystem::last_write_time(path);
+        const TaskID id = workspace.library().current()->graph.tasks.first().id;
+        workspace.toggle(id);
+        QVERIFY(!workspace.error());
+        QCoreApplication::processEvents();
+        sandbox.settings->sync();
+        QVERIFY(std::filesystem::last_write_time(path) == written);
     }
 
     void existingEmptyFolder_getsNoSampleProject()
