@@ -170,6 +170,9 @@ struct Graph {
 
     // The sample project's graph.
     static Graph demo();
+
+private:
+    TaskDepths checkedDepths() const;
 };
 
 } // namespace corvane

@@ -89,6 +89,27 @@ bool hasRepeatedChild(const std::vector<qint32> &childStart, const qint32 *child
 
 TaskDepths Graph::validatedDepths() const
 {
+    // An edit checks the graph it makes, and saving it checks the very same lists again. The last
+    // graph found valid on this thread is remembered by where its lists are stored; the memo
+    // shares them, so that storage can't be changed or reused for other content meanwhile.
+    struct Memo {
+        QList<TaskItem> tasks;
+        QList<Dependency> links;
+        TaskDepths depths;
+    };
+    thread_local std::optional<Memo> memo;
+    const auto sameStorage = [](const auto &a, const auto &b) {
+        return a.size() == b.size() && a.constData() == b.constData();
+    };
+    if (memo && sameStorage(tasks, memo->tasks) && sameStorage(links, memo->links))
+        return memo->depths;
+    TaskDepths result = checkedDepths();
+    memo = Memo{tasks, links, result};
+    return result;
+}
+
+TaskDepths Graph::checkedDepths() const
+{
     TaskDepths result;
     const qsizetype taskCount = tasks.size();
     const TaskItem *const items = tasks.constData();

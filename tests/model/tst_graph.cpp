@@ -63,6 +63,8 @@ TaskAccent rgb(int red, int green, int blue)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(Graph &)>)
+
 class GraphTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void add_withoutPoint_takesFirstFreeSlot_data();
     void add_withoutPoint_takesFirstFreeSlot();
     void add_withPoint_placesTaskThere();
+    void validatedDepths_checksAgainAfterAnyChange_data();
+    void validatedDepths_checksAgainAfterAnyChange();
     void add_invalidResult_throwsAndKeepsGraph_data();
     void add_invalidResult_throwsAndKeepsGraph();
     void add_whenEverySlotOnTheMapIsTaken_failsAtTheBoundary();
@@ -354,6 +358,35 @@ void GraphTest::add_withPoint_placesTaskThere()
     QCOMPARE((MapPoint{graph.tasks.last().x, graph.tasks.last().y}), (MapPoint{30, 30}));
     graph.add(QStringLiteral("C"), MapPoint{100000, 0});
     QCOMPARE((MapPoint{graph.tasks.last().x, graph.tasks.last().y}), (MapPoint{100000, 0}));
+}
+
+// A graph found valid is remembered, so that a save right after an edit doesn't check it twice;
+// any change made since, in place or to a copy, is checked again.
+void GraphTest::validatedDepths_checksAgainAfterAnyChange_data()
+{
+    QTest::addColumn<std::function<void(Graph &)>>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("title blanked") << std::function<void(Graph &)>([](Graph &g) { g.tasks[0].title.clear(); })
+                                   << QStringLiteral("Enter a task title.");
+    QTest::newRow("cycle closed") << std::function<void(Graph &)>([](Graph &g) {
+        g.links.append({3, 1});
+    }) << QStringLiteral("These dependencies form a cycle. Remove one of the dependencies.");
+    QTest::newRow("link to a missing task") << std::function<void(Graph &)>([](Graph &g) { g.links[0].to = 99; })
+                                            << QStringLiteral("A dependency refers to a missing task.");
+}
+
+void GraphTest::validatedDepths_checksAgainAfterAnyChange()
+{
+    QFETCH(std::function<void(Graph &)>, change);
+    QFETCH(QString, message);
+    Graph graph = makeGraph(numberedTasks(3), {{1, 2}, {2, 3}});
+    QCOMPARE(graph.validatedDepths().value(3), 2);
+    Graph copy = graph;
+    change(copy);
+    QCOMPARE(thrownMessage([&] { copy.validatedDepths(); }), message);
+    QCOMPARE(graph.validatedDepths().value(3), 2);
+    change(graph);
+    QCOMPARE(thrownMessage([&] { graph.validatedDepths(); }), message);
 }
 
 void GraphTest::add_invalidResult_throwsAndKeepsGraph_data()
