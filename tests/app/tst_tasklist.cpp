@@ -516,16 +516,13 @@ private Q_SLOTS:
     void fontChange_measuresTheRowsAgain()
     {
         ListFixture f;
-        const auto frame = [&] {
-            QApplication::processEvents();
-            f.list()->viewport()->repaint();
-        };
-        frame();
+        QApplication::processEvents();
+        f.list()->viewport()->repaint();
         const int before = f.list()->visualRect(f.indexOf(2)).height();
         QFont larger = f.list()->font();
         larger.setPointSizeF(larger.pointSizeF() * 2);
         f.list()->setFont(larger);
-        frame();
+        // Asked before anything is painted with the new font.
         QVERIFY(f.list()->visualRect(f.indexOf(2)).height() > before);
     }
 

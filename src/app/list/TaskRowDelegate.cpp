@@ -70,7 +70,22 @@ bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-TaskRowDelegate::TaskRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+TaskRowDelegate::TaskRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+{
+    // Told of a new font before the view lays out again, so a kept height is never read for it.
+    view->installEventFilter(this);
+}
+
+bool TaskRowDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // The view is not an editor: none of the base class's editor handling applies to it.
+    if (object == m_view) {
+        if (event->type() == QEvent::FontChange)
+            ++m_measure;
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
 
 const TaskSummaryPainter &TaskRowDelegate::style() const
 {
@@ -164,11 +179,12 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
     const auto *model = qobject_cast<const TaskListModel *>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return {};
-    style();
     const int width = viewWidth();
-    // Laying out a long list asks for every row's height: the look-up must not touch the rows.
+    // Laying out a long list asks for every row's height: the look-up must not touch the rows,
+    // nor the fonts, whose changes the event filter counts.
     if (const std::optional<int> known = model->measuredHeight(index.row(), width, m_measure))
         return QSize(width, *known);
+    style();
     const TaskListRow *row = &model->row(index.row());
     const TaskListOrder order = model->order();
     if (row->heading) {

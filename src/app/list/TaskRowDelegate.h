@@ -48,6 +48,9 @@ public:
     // Draws one row into a pixmap (the picture a drag carries).
     QPixmap rowPixmap(const QModelIndex &index, qreal devicePixelRatio) const;
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     struct Geometry {
         qreal height = 0;
