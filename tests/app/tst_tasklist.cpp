@@ -890,6 +890,55 @@ private Q_SLOTS:
         QCOMPARE(f.model()->row(0).task.title, QStringLiteral("Step 1"));
     }
 
+    // The scroll bar repaints when its handle moves, not whenever a row's height moves the range
+    // by a few pixels.
+    void scrollBar_repaintsOnlyWhenItsHandleMoves()
+    {
+        ListFixture f;
+        Graph graph;
+        for (int i = 1; i <= 300; ++i)
+            graph.tasks.append({TaskID(i),
+                                QStringLiteral("Task %1").arg(i),
+                                28.0 + (i % 4) * 236,
+                                28.0 + (i / 4) * 158,
+                                false,
+                                QStringLiteral("#6366f1"),
+                                {},
+                                {}});
+        graph.links.append({1, 2});
+        QVERIFY(f.store.createProject(QStringLiteral("Long"), graph));
+        f.build();
+        QApplication::processEvents();
+        f.window.repaint();
+        QScrollBar *bar = f.list()->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        bar->installEventFilter(&counter);
+
+        // The layout runs on a timer and the repaint it asks for after it.
+        const auto settle = [] {
+            for (int pass = 0; pass < 3; ++pass)
+                QApplication::processEvents();
+        };
+        // Task 2 no longer waits for task 1: its row loses a line.
+        const int range = bar->maximum();
+        f.store.toggle(1);
+        settle();
+        QVERIFY(bar->maximum() < range);
+        QCOMPARE(counter.paints, 0);
+
+        bar->setValue(bar->value() + bar->pageStep());
+        settle();
+        QVERIFY(counter.paints > 0);
+    }
+
     void largeProject_buildsAndScrollsToSelection()
     {
         ListFixture f;

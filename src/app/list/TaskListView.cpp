@@ -12,9 +12,70 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QWindow>
 
+#include <optional>
+
 namespace corvane {
+
+namespace {
+
+// A scroll bar that repaints only when what it shows changes. A long list's range moves by a few
+// pixels whenever a row's height does, which leaves the handle where it was; repainting the bar
+// for it cost more than the rows the edit changed.
+class TaskListScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderOrientationChange && m_painted && shown() == *m_painted)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_painted = shown();
+        QScrollBar::paintEvent(event);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        // A new style, palette or state draws the bar anew.
+        m_painted.reset();
+        QScrollBar::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_painted.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    // The handle's place and size, and whether the ends' buttons can still scroll.
+    struct Shown {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool operator==(const Shown &) const = default;
+    };
+
+    Shown shown() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Shown> m_painted;
+};
+
+} // namespace
 
 namespace {
 
@@ -110,6 +171,7 @@ TaskListView::TaskListView(QWidget *parent) : QListView(parent)
     setDragDropOverwriteMode(false);
     m_delegate = new TaskRowDelegate(this);
     setItemDelegate(m_delegate);
+    setVerticalScrollBar(new TaskListScrollBar(Qt::Vertical, this));
     verticalScrollBar()->setSingleStep(16);
 }
 
