@@ -575,6 +575,25 @@ private Q_SLOTS:
         QVERIFY(w.view->commandAction(LumoCommand::ready)->isChecked());
     }
 
+    // The filter button's icon shows whether a filter is on; an edit of the project leaves it (and
+    // the button's paint) alone.
+    void filterIcon_followsTheFilterOnly()
+    {
+        Window w;
+        auto *button = w.view->toolbar()->findChild<QToolButton *>(QStringLiteral("filterMenuButton"));
+        QVERIFY(button);
+        const qint64 plain = button->icon().cacheKey();
+        w.store->toggle(w.project().graph.tasks.first().id);
+        QApplication::processEvents();
+        QCOMPARE(button->icon().cacheKey(), plain);
+        w.ui->setFilter(TaskStatus::ready);
+        QVERIFY(button->icon().cacheKey() != plain);
+        const qint64 filtered = button->icon().cacheKey();
+        w.store->toggle(w.project().graph.tasks.first().id);
+        QApplication::processEvents();
+        QCOMPARE(button->icon().cacheKey(), filtered);
+    }
+
     void activeSegment_staysCheckedWhenClickedAgain()
     {
         Window w;

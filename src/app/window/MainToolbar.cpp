@@ -193,9 +193,15 @@ void MainToolbar::refresh()
     for (QAction *tool : std::as_const(m_projectTools))
         tool->setVisible(hasProject);
     const std::optional<TaskStatus> filter = m_windowState.filter();
-    m_filterButton->setIcon(
-        Symbols::icon(filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle",
-                      filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText)));
+    const QColor filterColor =
+        filter ? namedColor(NamedColor::accent, palette()) : palette().color(QPalette::WindowText);
+    // Each edit of the project comes here; a button given an icon repaints, even the same one.
+    const std::pair<bool, QRgb> filterIcon{filter.has_value(), filterColor.rgba()};
+    if (filterIcon != m_filterIcon) {
+        m_filterIcon = filterIcon;
+        m_filterButton->setIcon(Symbols::icon(
+            filter ? u"line.3.horizontal.decrease.circle.fill" : u"line.3.horizontal.decrease.circle", filterColor));
+    }
     // Only the icon shows an active filter, so nothing after the button moves; the tooltip and
     // assistive technology name it.
     m_filterButton->setToolTip(filter ? tr("Filter Tasks: %1").arg(title(*filter)) : tr("Filter Tasks"));
@@ -246,6 +252,7 @@ void MainToolbar::changeEvent(QEvent *event)
             segments->setStyleSheet(sheet);
         }
         updateIcons();
+        m_filterIcon.reset();
         refresh();
     }
 }

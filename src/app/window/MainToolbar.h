@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QToolBar>
 
+#include <optional>
+#include <utility>
+
 class QActionGroup;
 class QToolButton;
 
@@ -45,6 +48,8 @@ private:
     QList<QAction *> m_projectTools;
     QHash<int, QToolButton *> m_modeButtons;
     QToolButton *m_filterButton = nullptr;
+    // What the filter button's icon was drawn for: filtered, and in which colour.
+    std::optional<std::pair<bool, QRgb>> m_filterIcon;
     QToolButton *m_layoutButton = nullptr;
     QActionGroup *m_directions = nullptr;
     QAction *m_palette = nullptr;
