@@ -45,14 +45,18 @@ std::vector<bool> occupiedSlots(const QList<TaskItem> &tasks)
 TaskID Graph::add(const QString &title, std::optional<MapPoint> at)
 {
     TaskID candidate = 1;
+    bool free = tasks.isEmpty();
     if (!tasks.isEmpty()) {
         const TaskID highest = std::max_element(tasks.cbegin(), tasks.cend(), [](const TaskItem &a, const TaskItem &b) {
                                    return a.id < b.id;
                                })->id;
-        if (highest >= 0 && highest != std::numeric_limits<TaskID>::max())
+        // One past the highest id is free; only when there is none is a gap looked for.
+        if (highest >= 0 && highest != std::numeric_limits<TaskID>::max()) {
             candidate = highest + 1;
+            free = true;
+        }
     }
-    {
+    if (!free) {
         const TaskIndex index(tasks);
         while (index.contains(candidate))
             ++candidate;
