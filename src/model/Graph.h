@@ -173,6 +173,8 @@ struct Graph {
 
 private:
     TaskDepths checkedDepths() const;
+    // validatedDepths() for this graph, which is `base` with one task appended and the same links.
+    TaskDepths validatedDepthsAfterAppending(const Graph &base) const;
 };
 
 } // namespace corvane

@@ -82,7 +82,7 @@ TaskID Graph::add(const QString &title, std::optional<MapPoint> at)
     item.done = false;
     item.color = QString::fromUtf16(defaultTaskColor);
     candidateGraph.tasks.append(std::move(item));
-    candidateGraph.validatedDepths();
+    candidateGraph.validatedDepthsAfterAppending(*this);
     tasks = std::move(candidateGraph.tasks);
     return candidate;
 }

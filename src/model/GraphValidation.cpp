@@ -87,25 +87,61 @@ bool hasRepeatedChild(const std::vector<qint32> &childStart, const qint32 *child
 
 } // namespace
 
+namespace {
+
+// An edit checks the graph it makes, and saving it checks the very same lists again. The last
+// graph found valid on this thread is remembered by where its lists are stored; the memo shares
+// them, so that storage can't be changed or reused for other content meanwhile.
+struct ValidGraphMemo {
+    QList<TaskItem> tasks;
+    QList<Dependency> links;
+    TaskDepths depths;
+
+    static std::optional<ValidGraphMemo> &last()
+    {
+        thread_local std::optional<ValidGraphMemo> memo;
+        return memo;
+    }
+    bool holds(const Graph &graph) const { return sameStorage(graph.tasks, tasks) && sameStorage(graph.links, links); }
+    template <typename List> static bool sameStorage(const List &a, const List &b)
+    {
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+};
+
+} // namespace
+
 TaskDepths Graph::validatedDepths() const
 {
-    // An edit checks the graph it makes, and saving it checks the very same lists again. The last
-    // graph found valid on this thread is remembered by where its lists are stored; the memo
-    // shares them, so that storage can't be changed or reused for other content meanwhile.
-    struct Memo {
-        QList<TaskItem> tasks;
-        QList<Dependency> links;
-        TaskDepths depths;
-    };
-    thread_local std::optional<Memo> memo;
-    const auto sameStorage = [](const auto &a, const auto &b) {
-        return a.size() == b.size() && a.constData() == b.constData();
-    };
-    if (memo && sameStorage(tasks, memo->tasks) && sameStorage(links, memo->links))
+    std::optional<ValidGraphMemo> &memo = ValidGraphMemo::last();
+    if (memo && memo->holds(*this))
         return memo->depths;
     TaskDepths result = checkedDepths();
-    memo = Memo{tasks, links, result};
+    memo = ValidGraphMemo{tasks, links, result};
     return result;
+}
+
+TaskDepths Graph::validatedDepthsAfterAppending(const Graph &base) const
+{
+    // A valid graph with one more task that no link names, whose id is new and whose fields are
+    // valid, is valid: only that task needs a look.
+    std::optional<ValidGraphMemo> &memo = ValidGraphMemo::last();
+    if (memo && memo->holds(base) && ValidGraphMemo::sameStorage(links, base.links) &&
+        tasks.size() == base.tasks.size() + 1) {
+        const TaskItem &added = tasks.constLast();
+        if (!memo->depths.contains(added.id) && TaskChecker().isValid(added)) {
+            TaskDepths result;
+            result.m_depths.reserve(size_t(tasks.size()));
+            for (const TaskItem &task : tasks)
+                result.m_depths.push_back(task.id);
+            result.m_index = TaskIndex(std::span<const TaskID>(result.m_depths));
+            result.m_depths.assign(memo->depths.m_depths.cbegin(), memo->depths.m_depths.cend());
+            result.m_depths.push_back(0);
+            memo = ValidGraphMemo{tasks, links, result};
+            return result;
+        }
+    }
+    return validatedDepths();
 }
 
 TaskDepths Graph::checkedDepths() const

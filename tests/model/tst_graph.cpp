@@ -82,6 +82,8 @@ private Q_SLOTS:
     void add_withoutPoint_takesFirstFreeSlot();
     void add_withPoint_placesTaskThere();
     void validatedDepths_checksAgainAfterAnyChange_data();
+    void add_toAGraphFoundValid_checksTheNewTask_data();
+    void add_toAGraphFoundValid_checksTheNewTask();
     void validatedDepths_checksAgainAfterAnyChange();
     void add_invalidResult_throwsAndKeepsGraph_data();
     void add_invalidResult_throwsAndKeepsGraph();
@@ -358,6 +360,44 @@ void GraphTest::add_withPoint_placesTaskThere()
     QCOMPARE((MapPoint{graph.tasks.last().x, graph.tasks.last().y}), (MapPoint{30, 30}));
     graph.add(QStringLiteral("C"), MapPoint{100000, 0});
     QCOMPARE((MapPoint{graph.tasks.last().x, graph.tasks.last().y}), (MapPoint{100000, 0}));
+}
+
+// Adding to a graph just found valid checks only the new task: the result is what checking the
+// whole graph gives, errors and depths alike.
+void GraphTest::add_toAGraphFoundValid_checksTheNewTask_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<std::optional<MapPoint>>("point");
+    QTest::addColumn<QString>("message"); // empty: added
+    QTest::newRow("valid") << QStringLiteral("Roof") << std::optional<MapPoint>() << QString();
+    QTest::newRow("blank title") << QStringLiteral(" ") << std::optional<MapPoint>()
+                                 << QStringLiteral("Enter a task title.");
+    QTest::newRow("off the map") << QStringLiteral("Roof") << std::optional<MapPoint>(MapPoint{-5, 10})
+                                 << QStringLiteral("“Roof” is outside the map boundaries.");
+}
+
+void GraphTest::add_toAGraphFoundValid_checksTheNewTask()
+{
+    QFETCH(QString, title);
+    QFETCH(std::optional<MapPoint>, point);
+    QFETCH(QString, message);
+    Graph graph = makeGraph(numberedTasks(3), {{1, 2}, {2, 3}});
+    graph.validatedDepths();
+    const Graph before = graph;
+    QCOMPARE(thrownMessage([&] { graph.add(title, point); }), message);
+    if (!message.isEmpty()) {
+        QCOMPARE(graph, before);
+        return;
+    }
+    QCOMPARE(graph.tasks.size(), 4);
+    // A copy in storage of its own is checked from scratch.
+    Graph fresh = graph;
+    fresh.tasks.detach();
+    fresh.links.detach();
+    const TaskDepths remembered = graph.validatedDepths();
+    const TaskDepths checked = fresh.validatedDepths();
+    for (const TaskItem &task : graph.tasks)
+        QCOMPARE(remembered.value(task.id), checked.value(task.id));
 }
 
 // A graph found valid is remembered, so that a save right after an edit doesn't check it twice;
