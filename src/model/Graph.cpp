@@ -58,6 +58,24 @@ bool Graph::move(const TaskItem &item, TaskStatus target)
     return true;
 }
 
+namespace {
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+} // namespace
+
+bool TaskItem::operator==(const TaskItem &other) const
+{
+    // Names every field, so that a new one fails to compile here until it is compared.
+    const auto &[taskID, taskTitle, taskX, taskY, taskDone, taskColor, taskNote, taskInProgress] = *this;
+    return taskID == other.id && taskX == other.x && taskY == other.y && taskDone == other.done &&
+           taskInProgress == other.inProgress && sameText(taskTitle, other.title) && sameText(taskColor, other.color) &&
+           taskNote.has_value() == other.note.has_value() && (!taskNote || sameText(*taskNote, *other.note));
+}
+
 TaskAccent TaskItem::accent() const
 {
     // An unsigned 32-bit hexadecimal number after the first character, an optional "+" before it.

@@ -53,7 +53,9 @@ struct TaskItem {
     std::optional<QString> note;
     std::optional<bool> inProgress;
 
-    bool operator==(const TaskItem &) const = default;
+    // Every field; copies of a task share their texts, which settles most comparisons without
+    // reading them.
+    bool operator==(const TaskItem &other) const;
     TaskAccent accent() const;
 };
 
