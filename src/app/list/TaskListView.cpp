@@ -462,6 +462,26 @@ void TaskListView::doItemsLayout()
     m_layoutPending = false;
     ++m_layouts;
     QListView::doItemsLayout();
+    // The item view repaints the whole viewport after every layout.
+    m_repaintingAll = true;
+}
+
+void TaskListView::scrollContentsBy(int dx, int dy)
+{
+    // Moving pixels that the pending repaint replaces anyway is wasted: a task added at the end
+    // of a long list lays the list out and scrolls to the task in the same frame.
+    if (m_repaintingAll && state() == NoState) {
+        viewport()->update();
+        return;
+    }
+    QListView::scrollContentsBy(dx, dy);
+}
+
+bool TaskListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        m_repaintingAll = false;
+    return QListView::viewportEvent(event);
 }
 
 void TaskListView::dropStaleAccessibleRows()

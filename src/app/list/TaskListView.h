@@ -79,6 +79,8 @@ protected:
 
 public:
     void doItemsLayout() override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
     // How many times every row has been laid out: a count for tests and benchmarks.
     quint64 layouts() const { return m_layouts; }
 
@@ -94,6 +96,8 @@ private:
     Handlers m_handlers;
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
+    // A layout asked for the whole viewport to be painted again, and it hasn't been yet.
+    bool m_repaintingAll = false;
     quint64 m_layouts = 0;
     AccessibleCache<TaskID> m_accessibleTasks;
     AccessibleCache<int> m_accessibleHeadings;
