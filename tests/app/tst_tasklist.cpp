@@ -937,6 +937,18 @@ private Q_SLOTS:
         bar->setValue(bar->value() + bar->pageStep());
         settle();
         QVERIFY(counter.paints > 0);
+
+        // A much shorter list: the handle grows, and the bar shows it once the events have run.
+        counter.paints = 0;
+        const QRect before = bar->rect();
+        f.store.modify(QStringLiteral("Delete Tasks"), [](Graph &edited) {
+            edited.links.clear();
+            edited.tasks.resize(60);
+        });
+        settle();
+        QVERIFY(bar->maximum() < range / 2);
+        QCOMPARE(bar->rect(), before);
+        QVERIFY(counter.paints > 0);
     }
 
     void largeProject_buildsAndScrollsToSelection()

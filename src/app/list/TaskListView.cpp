@@ -23,7 +23,9 @@ namespace {
 
 // A scroll bar that repaints only when what it shows changes. A long list's range moves by a few
 // pixels whenever a row's height does, which leaves the handle where it was; repainting the bar
-// for it cost more than the rows the edit changed.
+// for it cost more than the rows the edit changed. A new range is looked at once the events
+// already waiting have run: a layout that lengthens the list at its end is often followed by a
+// scroll back to the end, which leaves the bar as it was painted.
 class TaskListScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
@@ -31,9 +33,29 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if (change != SliderOrientationChange && m_painted && shown() == *m_painted)
-            return;
+        if (change != SliderOrientationChange && m_painted) {
+            if (shown() == *m_painted)
+                return;
+            if (change != SliderValueChange) {
+                if (!m_checkPosted) {
+                    m_checkPosted = true;
+                    QCoreApplication::postEvent(this, new QEvent(checkEvent()), Qt::LowEventPriority);
+                }
+                return;
+            }
+        }
         QScrollBar::sliderChange(change);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == checkEvent()) {
+            m_checkPosted = false;
+            if (!m_painted || shown() != *m_painted)
+                update();
+            return true;
+        }
+        return QScrollBar::event(event);
     }
 
     void paintEvent(QPaintEvent *event) override
@@ -56,6 +78,12 @@ protected:
     }
 
 private:
+    static QEvent::Type checkEvent()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
     // The handle's place and size, and whether the ends' buttons can still scroll.
     struct Shown {
         QRect handle;
@@ -73,6 +101,7 @@ private:
     }
 
     std::optional<Shown> m_painted;
+    bool m_checkPosted = false;
 };
 
 } // namespace
