@@ -96,10 +96,14 @@ public:
                             // the default minute's rounds.
                             {u"reconnectionIntervalS"_s, 1},
                             {u"startBrowser"_s, false}});
+            // Only A dials. Both engines dial from their listening port, so two dialing each other at
+            // once open one TCP connection from both ends, whose handshake then hangs for 20 s.
+            const QString address =
+                i == 0 ? QStringLiteral("tcp://127.0.0.1:%1").arg(peer.listen) : QStringLiteral("dynamic");
             call(device, "POST", QStringLiteral("/rest/config/devices"),
                  QJsonObject{{u"deviceID"_s, peer.id},
                              {u"name"_s, i == 0 ? u"B"_s : u"A"_s},
-                             {u"addresses"_s, QJsonArray{QStringLiteral("tcp://127.0.0.1:%1").arg(peer.listen)}}});
+                             {u"addresses"_s, QJsonArray{address}}});
         }
         for (const Device &device : m_devices) {
             call(device, "POST", QStringLiteral("/rest/config/folders"),
