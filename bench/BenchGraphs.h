@@ -145,4 +145,22 @@ inline size_t kahnOrder(int count, const std::vector<std::pair<int, int>> &edges
     return order.size();
 }
 
+// The plan sizes of the rows that scale with the plan.
+inline const std::vector<long> planSizes{1000, 10000, 100000};
+
+// Runs a row at each of the plan sizes, in `unit`.
+template <benchmark::TimeUnit unit> void sized(benchmark::internal::Benchmark *b)
+{
+    for (long n : planSizes)
+        b->Arg(n);
+    b->Unit(unit);
+}
+
+// The same for rows that time themselves, paired with a floor.
+template <benchmark::TimeUnit unit> void pairedSized(benchmark::internal::Benchmark *b)
+{
+    sized<unit>(b);
+    b->UseManualTime();
+}
+
 } // namespace corvane::bench

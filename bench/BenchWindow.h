@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -85,5 +86,18 @@ struct MainWindowFixture {
     // What a frame costs: posted events, relayouts and the paints they asked for.
     void settle() { QApplication::processEvents(); }
 };
+
+// The floor an edit of the window's project is paired with: saving the bytes its file holds now,
+// the size the edit writes. A floor that can't save sets `failed`.
+inline std::function<void()> projectSaveFloor(MainWindowFixture &w, bool &failed)
+{
+    QByteArray bytes;
+    if (QFile file(w.store().fileURL().toLocalFile()); file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    return [&w, &failed, bytes] {
+        if (bytes.isEmpty() || !saveFloor(w.folder.folder, bytes))
+            failed = true;
+    };
+}
 
 } // namespace corvane::bench

@@ -335,14 +335,7 @@ void BM_PairedEncode(benchmark::State &state)
     setProcessed(state, f.bytes.size());
 }
 
-const std::vector<long> sizes{1000, 10000, 100000};
-
-void sized(benchmark::internal::Benchmark *b)
-{
-    for (long n : sizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMillisecond);
-}
+const auto sized = &bench::sized<benchmark::kMillisecond>;
 
 } // namespace
 
@@ -379,5 +372,5 @@ int main(int argc, char **argv)
             Comparison{"BM_EncodeSaveOneLinkRemoved", "BM_Encode"},
             Comparison{"BM_SaveCheckByHeldBytes", "BM_SaveCheckByDigest"},
         },
-        sizes);
+        bench::planSizes);
 }

@@ -189,20 +189,8 @@ void BM_PairedListTasksByDependencies(benchmark::State &state, Kind kind)
         state.SkipWithError("tasks missing from the list");
 }
 
-const std::vector<long> sizes{1000, 10000, 100000};
-
-void sized(benchmark::internal::Benchmark *b)
-{
-    for (long n : sizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMicrosecond);
-}
-
-void pairedSized(benchmark::internal::Benchmark *b)
-{
-    sized(b);
-    b->UseManualTime();
-}
+const auto sized = &bench::sized<benchmark::kMicrosecond>;
+const auto pairedSized = &bench::pairedSized<benchmark::kMicrosecond>;
 
 } // namespace
 
@@ -256,5 +244,5 @@ int main(int argc, char **argv)
             Comparison{"BM_Arrange/layered_plan_vertical", "BM_KahnFloor/layered_plan", 3, false,
                        "BM_PairedArrange/layered_plan_vertical"},
         },
-        sizes);
+        bench::planSizes);
 }

@@ -127,20 +127,8 @@ void BM_PairedLongestChain(benchmark::State &state, Kind kind)
         state.SkipWithError("no chain found");
 }
 
-const std::vector<long> sizes{1000, 10000, 100000};
-
-void sized(benchmark::internal::Benchmark *b)
-{
-    for (long n : sizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMicrosecond);
-}
-
-void pairedSized(benchmark::internal::Benchmark *b)
-{
-    sized(b);
-    b->UseManualTime();
-}
+const auto sized = &bench::sized<benchmark::kMicrosecond>;
+const auto pairedSized = &bench::pairedSized<benchmark::kMicrosecond>;
 
 } // namespace
 
@@ -173,5 +161,5 @@ int main(int argc, char **argv)
         comparisons.push_back(Comparison{std::string("BM_LongestChain/") + kind, floor, 3, false,
                                          std::string("BM_PairedLongestChain/") + kind});
     }
-    return bench::runWithSummary(argc, argv, comparisons, sizes);
+    return bench::runWithSummary(argc, argv, comparisons, bench::planSizes);
 }

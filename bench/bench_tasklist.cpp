@@ -154,7 +154,6 @@ void BM_WindowCheckboxClick(benchmark::State &state)
     const QModelIndex first = view->model()->index(0, 0);
     const TaskID id = first.data(TaskListModel::TaskIDRole).value<TaskID>();
     const QPoint at = delegate->zoneRect(first, TaskRowDelegate::Zone::checkbox).center();
-    const QUuid projectID = w.store().currentOrEmpty().id;
     bool failed = false;
     auto click = [&] {
         const bool before = w.store().currentOrEmpty().graph.task(id)->done;
@@ -169,14 +168,7 @@ void BM_WindowCheckboxClick(benchmark::State &state)
         if (w.store().currentOrEmpty().graph.task(id)->done == before || w.store().error())
             failed = true;
     };
-    // The floor saves the bytes of the file as it stands: the same size a click writes.
-    QByteArray bytes;
-    if (QFile file(w.store().fileURL(projectID).toLocalFile()); file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    auto floor = [&] {
-        if (bytes.isEmpty() || !bench::saveFloor(w.folder.folder, bytes))
-            failed = true;
-    };
+    const auto floor = bench::projectSaveFloor(w, failed);
     {
         const bench::FaultCounter faults(state);
         bench::runPaired(state, floor, click);
@@ -232,7 +224,6 @@ void BM_WindowQuickAdd(benchmark::State &state)
     w.window().activateWindow();
     field->setFocus();
     w.settle();
-    const QUuid projectID = w.store().currentOrEmpty().id;
     bool failed = false;
     auto add = [&] {
         const qsizetype before = w.store().currentOrEmpty().graph.tasks.size();
@@ -245,13 +236,7 @@ void BM_WindowQuickAdd(benchmark::State &state)
         if (w.store().currentOrEmpty().graph.tasks.size() != before + 1 || w.store().error())
             failed = true;
     };
-    QByteArray bytes;
-    if (QFile file(w.store().fileURL(projectID).toLocalFile()); file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    auto floor = [&] {
-        if (bytes.isEmpty() || !bench::saveFloor(w.folder.folder, bytes))
-            failed = true;
-    };
+    const auto floor = bench::projectSaveFloor(w, failed);
     {
         const bench::FaultCounter faults(state);
         bench::runPaired(state, floor, add);
