@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -75,6 +77,18 @@ struct ListFixture : WorkspaceFixture {
     void clickRow(TaskID id, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, zoneCenter(id, TaskRowDelegate::Zone::title));
+    }
+    // The first row whose place in the layout is not the height the delegate measures for it at
+    // the List's width now (a row's rectangle is measured afresh, its place where the next row
+    // starts); -1 when every row has its height.
+    int firstMisplacedRow() const
+    {
+        for (int row = 0; row + 1 < model()->rowCount(); ++row) {
+            if (list()->visualRect(model()->index(row)).bottom() + 1 !=
+                list()->visualRect(model()->index(row + 1)).top())
+                return row;
+        }
+        return -1;
     }
     QList<TaskID> orderOnDisk() const { return ids(projectOnDisk(store).graph.tasks); }
     void screenshot(const QString &name)
@@ -510,6 +524,54 @@ private Q_SLOTS:
         frame();
         QCOMPARE(view->layouts(), before + 1);
         QVERIFY2(heightOf(2) > plain, "the row kept its height without the note");
+    }
+
+    // Rows wrap their texts at the List's width: a narrower List lays them out again, once the
+    // width has stopped changing.
+    void narrowerList_laysTheRowsOutAgain()
+    {
+        ListFixture f;
+        f.store.updateTask(2, QStringLiteral("Edit Task"), [](TaskItem &task) {
+            task.title = QStringLiteral("Order the tiles, the grout and the spacers for the splashback");
+        });
+        QApplication::processEvents();
+        f.list()->viewport()->repaint();
+        QCOMPARE(f.firstMisplacedRow(), -1);
+        const int wide = f.list()->visualRect(f.indexOf(2)).height();
+        f.window.resize(f.window.width() / 2, f.window.height());
+        QTRY_COMPARE(f.firstMisplacedRow(), -1);
+        QVERIFY2(f.list()->visualRect(f.indexOf(2)).height() > wide, "the title did not wrap at the narrower width");
+    }
+
+    // A list too long for the window shows the scroll bar, which narrows the rows: each row is
+    // laid out at the width it is shown at.
+    void longList_laysTheRowsOutBesideTheScrollBar()
+    {
+        // A wide bar makes the difference plain: the first title fits the row without a bar, not
+        // beside this one.
+        struct WideBar : QProxyStyle {
+            WideBar() : QProxyStyle(QStringLiteral("Fusion")) {}
+            int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+            {
+                return metric == PM_ScrollBarExtent ? 300 : QProxyStyle::pixelMetric(metric, option, widget);
+            }
+        };
+        QApplication::setStyle(new WideBar);
+        const auto fusion = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+        ListFixture f;
+        Graph graph;
+        graph.add(QStringLiteral(
+            "Order the tiles, the grout, the spacers and the silicone for the splashback behind the sink"));
+        for (int i = 0; i < 60; ++i)
+            graph.add(QStringLiteral("Step %1").arg(i + 1));
+        QVERIFY(f.store.createProject(QStringLiteral("Long"), graph));
+        f.build();
+        QApplication::processEvents();
+        f.list()->viewport()->repaint();
+        QVERIFY(f.list()->verticalScrollBar()->isVisible());
+        QCOMPARE(f.firstMisplacedRow(), -1);
+        QVERIFY(f.list()->visualRect(f.model()->index(0)).height() >
+                f.list()->visualRect(f.model()->index(1)).height());
     }
 
     // Row heights are kept between layouts; a larger font measures every row again.

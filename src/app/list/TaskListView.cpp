@@ -11,8 +11,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTimerEvent>
 #include <QWindow>
 
 #include <optional>
@@ -489,10 +492,62 @@ void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 void TaskListView::doItemsLayout()
 {
     m_layoutPending = false;
+    m_widthChange.stop();
     ++m_layouts;
-    QListView::doItemsLayout();
+    // Rows wrap their texts at the viewport's width, which the scroll bar narrows once the layout
+    // has set its range. Every row is measured at the width it is shown at: beside the bar when
+    // the rows can't all fit, and again in the rare case the layout turns the bar on or off.
+    const QScopedValueRollback layingOut(m_layingOut, true);
+    if (!m_delegate) {
+        QListView::doItemsLayout();
+        return;
+    }
+    int width = widthAfterLayout();
+    for (int pass = 0; pass < 2; ++pass) {
+        m_delegate->setLayoutWidth(width);
+        QListView::doItemsLayout();
+        m_delegate->setLayoutWidth(std::nullopt);
+        if (viewport()->width() == width)
+            break;
+        width = viewport()->width();
+    }
     // The item view repaints the whole viewport after every layout.
     m_repaintingAll = true;
+}
+
+int TaskListView::widthAfterLayout() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    const int width = viewport()->width();
+    if (!isVisible() || bar->isVisible() || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded || !model() ||
+        style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar) != 0)
+        return width;
+    const qint64 shortest = qMax(1, m_delegate->shortestRowHeight());
+    if (qint64(model()->rowCount(rootIndex())) * shortest <= viewport()->height())
+        return width;
+    return qMax(1, width - bar->sizeHint().width());
+}
+
+void TaskListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // The list view lays its rows out again when its height changes, not its width; the rows'
+    // heights depend on the width. Measuring every row of a long list costs as much as opening
+    // it, so once the width has stopped changing, as the list view does for its wrapped rows.
+    if (!m_layingOut && event->size().width() != event->oldSize().width() && model() &&
+        model()->rowCount(rootIndex()) > 0)
+        m_widthChange.start(100, this);
+}
+
+void TaskListView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_widthChange.timerId()) {
+        QListView::timerEvent(event);
+        return;
+    }
+    m_widthChange.stop();
+    m_layoutPending = true;
+    scheduleDelayedItemsLayout();
 }
 
 void TaskListView::scrollContentsBy(int dx, int dy)

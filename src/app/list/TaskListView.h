@@ -4,6 +4,7 @@
 #include "model/Graph.h"
 
 #include <QAccessible>
+#include <QBasicTimer>
 #include <QHash>
 #include <QListView>
 
@@ -76,6 +77,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 public:
     void doItemsLayout() override;
@@ -90,12 +93,17 @@ private:
     std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
     void updateDragging();
     void dropStaleAccessibleRows();
+    // The viewport's width once the layout has shown or hidden the scroll bar.
+    int widthAfterLayout() const;
 
     TaskListModel *m_model = nullptr;
     TaskRowDelegate *m_delegate = nullptr;
     Handlers m_handlers;
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
+    bool m_layingOut = false;
+    // Runs a layout once the viewport's width has stopped changing.
+    QBasicTimer m_widthChange;
     // A layout asked for the whole viewport to be painted again, and it hasn't been yet.
     bool m_repaintingAll = false;
     quint64 m_layouts = 0;

@@ -102,7 +102,7 @@ const TaskSummaryPainter &TaskRowDelegate::style() const
 
 int TaskRowDelegate::viewWidth() const
 {
-    return m_view->viewport()->width();
+    return m_layoutWidth.value_or(m_view->viewport()->width());
 }
 
 const TaskListRow *TaskRowDelegate::rowAt(const QModelIndex &index) const
@@ -210,6 +210,12 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
                            row->impact, height});
     model->setMeasuredHeight(index.row(), width, m_measure, height);
     return QSize(width, height);
+}
+
+int TaskRowDelegate::shortestRowHeight() const
+{
+    const TaskSummaryPainter::Metrics &m = style().metrics();
+    return int(qMin(headingTop + m.headingLine + headingBottom, 2 * verticalPadding + m.titleLine));
 }
 
 void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -36,6 +36,11 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // No row, heading or task, is shorter than this.
+    int shortestRowHeight() const;
+    // The width rows are measured at while the view lays them out, when it knows the viewport's
+    // width will change; otherwise the viewport's.
+    void setLayoutWidth(std::optional<int> width) { m_layoutWidth = width; }
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
@@ -83,6 +88,7 @@ private:
 
     QAbstractItemView *m_view;
     std::optional<TaskID> m_linkedHighlight;
+    std::optional<int> m_layoutWidth;
     TaskSummaryPainter m_summary;
     mutable qreal m_labelWidth[4] = {};
     mutable QHash<std::pair<TaskID, int>, Height> m_heights;
