@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <future>
@@ -222,28 +221,30 @@ QByteArrayView lastWrittenBytes(const QString &path, const FileFingerprint &expe
 // mean an equal project. Those bytes are compared with our own last write when we still hold
 // it, else by their digest. The content is always compared: right after our own save its times
 // cannot tell (a write in the same timestamp tick keeps them), and a check is exactly what
-// follows a save. The file is read into the kept buffer; hand it back with releaseChecked().
+// follows a save. The file is read into the kept buffer unless it matches our last write; hand
+// the buffer back with releaseChecked().
 FileSystem::OpenedFile requireUnchanged(const QString &path, const Project &expected,
                                         const FileFingerprint &expectedFingerprint, const QString &changedMessage)
 {
+    // Held by the encoder until its next encode, after the replace.
+    const QByteArrayView written = lastWrittenBytes(path, expectedFingerprint);
     std::optional<FileSystem::OpenedFile> current;
     try {
         current = FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize, FileSystem::FinalLink::refuse,
-                                              std::move(saveBuffers().read));
+                                              std::move(saveBuffers().read), written);
     } catch (const FileTooLarge &) {
         // Whatever it holds now, it is not the project last seen.
         throw FileError(changedMessage);
     }
     if (!current)
         throw FileError(notAProjectFile());
+    if (current->matched())
+        return std::move(*current);
     const QByteArray &data = current->data();
-    if (expectedFingerprint.isKnown() && data.size() == expectedFingerprint.size) {
-        const QByteArrayView written = lastWrittenBytes(path, expectedFingerprint);
-        // Our bytes hold the expected digest: the file matches it exactly when it matches them.
-        if (written.isNull() ? FileFingerprint::of(data).sameBytes(expectedFingerprint)
-                             : std::memcmp(data.constData(), written.data(), size_t(data.size())) == 0)
-            return std::move(*current);
-    }
+    // Our bytes hold the expected digest: a file that doesn't match them doesn't match it.
+    if (written.isNull() && expectedFingerprint.isKnown() && data.size() == expectedFingerprint.size &&
+        FileFingerprint::of(data).sameBytes(expectedFingerprint))
+        return std::move(*current);
     if (decodeProjectDocument(data) != expected) {
         saveBuffers().read = current->takeData();
         throw FileError(changedMessage);

@@ -121,27 +121,36 @@ public:
     OpenedFile(const OpenedFile &) = delete;
     OpenedFile &operator=(const OpenedFile &) = delete;
 
+    // Whether the file held exactly the bytes the caller expected (see openRegularFile); its
+    // content is then not kept, and data() is empty.
+    bool matched() const { return !m_matched.isNull(); }
     // The content, with at least readSpareCapacity bytes of spare capacity.
     const QByteArray &data() const { return m_data; }
+    // The content, or the buffer handed in when the file matched.
     QByteArray takeData() { return std::move(m_data); }
     const FileStatus &status() const { return m_status; }
-    // Whether the file still holds what was read, read again through the same descriptor.
+    // Whether the file still holds what was read or matched, read again through the same
+    // descriptor.
     bool isUnchanged() const;
 
 private:
-    friend std::optional<OpenedFile> openRegularFile(const QString &, qint64, FinalLink, QByteArray);
-    OpenedFile(int fd, QByteArray data, FileStatus status);
+    friend std::optional<OpenedFile> openRegularFile(const QString &, qint64, FinalLink, QByteArray, QByteArrayView);
+    OpenedFile(int fd, QByteArray data, QByteArrayView matched, FileStatus status);
 
     int m_fd = -1;
     QByteArray m_data;
+    QByteArrayView m_matched;
     FileStatus m_status;
 };
 
 // As readRegularFile, keeping the file open. The content is read into `reuse` when its memory is
 // large enough and not shared, so that a caller who hands back the last buffer (takeData()) reads
-// without fresh allocations.
+// without fresh allocations. A file that holds exactly `expected` is only compared with it, a
+// piece at a time, and not kept (matched()); the caller keeps `expected` as long as the file is
+// open.
 std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit = defaultReadLimit,
-                                          FinalLink link = FinalLink::refuse, QByteArray reuse = {});
+                                          FinalLink link = FinalLink::refuse, QByteArray reuse = {},
+                                          QByteArrayView expected = {});
 
 // New content for an existing file, written and synced under no name (or a hidden temporary
 // one) before the caller takes its lock, so that the lock is held only for the check and the

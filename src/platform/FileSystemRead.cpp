@@ -2,6 +2,7 @@
 #include "platform/FileSystemPosix.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,6 +66,28 @@ QByteArray readAll(int fd, qsizetype expected, qint64 limit, QByteArray data = {
     return data;
 }
 
+// Whether the file holds exactly `expected`, read through the descriptor from its start. Read a
+// piece at a time into a buffer that stays in the processor's cache: a large file is neither
+// copied whole nor given fresh memory.
+bool holdsExactly(int fd, QByteArrayView expected)
+{
+    char piece[64 * 1024];
+    qsizetype at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, piece, sizeof piece, off_t(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (got == 0)
+            return at == expected.size();
+        if (got > expected.size() - at || std::memcmp(piece, expected.data() + at, size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
 // Opens a regular file for reading; invalid when the path names anything else.
 Descriptor openForReading(const QString &path, FinalLink link, struct stat &info)
 {
@@ -98,12 +121,14 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, Fin
     return readAll(fd.get(), qsizetype(info.st_size), limit);
 }
 
-OpenedFile::OpenedFile(int fd, QByteArray data, FileStatus status) : m_fd(fd), m_data(std::move(data)), m_status(status)
+OpenedFile::OpenedFile(int fd, QByteArray data, QByteArrayView matched, FileStatus status)
+    : m_fd(fd), m_data(std::move(data)), m_matched(matched), m_status(status)
 {
 }
 
 OpenedFile::OpenedFile(OpenedFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_data(std::move(other.m_data)), m_status(other.m_status)
+    : m_fd(std::exchange(other.m_fd, -1)), m_data(std::move(other.m_data)), m_matched(other.m_matched),
+      m_status(other.m_status)
 {
 }
 
@@ -114,6 +139,7 @@ OpenedFile &OpenedFile::operator=(OpenedFile &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_data = std::move(other.m_data);
+        m_matched = other.m_matched;
         m_status = other.m_status;
     }
     return *this;
@@ -127,19 +153,19 @@ OpenedFile::~OpenedFile()
 
 bool OpenedFile::isUnchanged() const
 {
+    const QByteArrayView content = matched() ? m_matched : QByteArrayView(m_data);
     struct stat info;
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || qint64(info.st_size) != m_data.size())
-        return false;
-    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || qint64(info.st_size) != content.size())
         return false;
     try {
-        return readAll(m_fd, m_data.size(), m_data.size()) == m_data;
+        return holdsExactly(m_fd, content);
     } catch (const SystemError &) {
         return false;
     }
 }
 
-std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, FinalLink link, QByteArray reuse)
+std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, FinalLink link, QByteArray reuse,
+                                          QByteArrayView expected)
 {
     struct stat info;
     Descriptor fd = openForReading(path, link, info);
@@ -147,14 +173,22 @@ std::optional<OpenedFile> openRegularFile(const QString &path, qint64 limit, Fin
         return std::nullopt;
     if (qint64(info.st_size) > limit)
         throw FileTooLarge(qint64(info.st_size));
-    QByteArray data = readAll(fd.get(), qsizetype(info.st_size), limit, std::move(reuse));
+    QByteArrayView matched;
+    QByteArray data;
+    if (!expected.isNull() && qint64(info.st_size) == expected.size() && holdsExactly(fd.get(), expected)) {
+        // A view of nothing still tells that the file matched.
+        matched = expected.isEmpty() ? QByteArrayView("", 0) : expected;
+        data = std::move(reuse);
+    } else {
+        data = readAll(fd.get(), qsizetype(info.st_size), limit, std::move(reuse));
+    }
     // A shared lock tells a scan of another instance that this file is in use (see
     // removeStaleTemporaryFile): after an exchange it sits under a temporary name for a moment.
     // Best effort: another program's exclusive lock only means there is no such hint.
     ::flock(fd.get(), LOCK_SH | LOCK_NB);
     const int raw = fd.get();
     fd.release();
-    return OpenedFile(raw, std::move(data), statusOf(info));
+    return OpenedFile(raw, std::move(data), matched, statusOf(info));
 }
 
 } // namespace FileSystem

@@ -70,6 +70,8 @@ private slots:
     void readRegularFile_atTheSizeLimit_data();
     void readRegularFile_atTheSizeLimit();
     void readRegularFile_growingPastTheLimitAfterItsSizeWasTaken_isRefused();
+    void openRegularFile_matchesOnlyTheExpectedBytes_data();
+    void openRegularFile_matchesOnlyTheExpectedBytes();
     void replaceChecked_withoutOutsideSave_putsNewContentInPlace_data();
     void replaceChecked_withoutOutsideSave_putsNewContentInPlace();
     void replaceChecked_outsideSaveAfterTheCheck_isKept_data();
@@ -360,28 +362,83 @@ struct ReplaceSwitches {
 
 } // namespace
 
+void TestFileSystem::openRegularFile_matchesOnlyTheExpectedBytes_data()
+{
+    // Longer than the pieces the comparison reads, so that a difference in a later piece counts.
+    QByteArray content(200 * 1024, 'a');
+    for (qsizetype i = 0; i < content.size(); i += 97)
+        content[i] = char('b' + i % 7);
+    const auto changedAt = [&](qsizetype at) {
+        QByteArray changed = content;
+        changed[at] = '!';
+        return changed;
+    };
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("the same bytes") << content << content << true;
+    QTest::newRow("first byte differs") << changedAt(0) << content << false;
+    QTest::newRow("last byte of a piece differs") << changedAt(64 * 1024 - 1) << content << false;
+    QTest::newRow("first byte of a piece differs") << changedAt(64 * 1024) << content << false;
+    QTest::newRow("last byte differs") << changedAt(content.size() - 1) << content << false;
+    QTest::newRow("one byte more on disk") << content + 'a' << content << false;
+    QTest::newRow("one byte less on disk") << content.chopped(1) << content << false;
+    QTest::newRow("both empty") << QByteArray() << QByteArray("") << true;
+}
+
+void TestFileSystem::openRegularFile_matchesOnlyTheExpectedBytes()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, matches);
+    const QString path = folder(QStringLiteral("matching")) + QStringLiteral("/plan.corvane");
+    writeFile(path, onDisk);
+    QByteArray kept(300 * 1024, 'k');
+    const char *keptMemory = kept.constData();
+    std::optional<FileSystem::OpenedFile> opened = FileSystem::openRegularFile(
+        path, FileSystem::defaultReadLimit, FileSystem::FinalLink::refuse, std::move(kept), QByteArrayView(expected));
+    QVERIFY(opened);
+    QCOMPARE(opened->matched(), matches);
+    // A file that doesn't match is read whole, for the caller to look at; either way into the
+    // buffer handed in.
+    if (!matches)
+        QCOMPARE(opened->data(), onDisk);
+    QVERIFY(opened->isUnchanged());
+    QCOMPARE(opened->takeData().constData(), keptMemory);
+}
+
 void TestFileSystem::replaceChecked_withoutOutsideSave_putsNewContentInPlace_data()
 {
     QTest::addColumn<bool>("withoutExchange");
     QTest::addColumn<bool>("coarse");
-    QTest::newRow("exchange") << false << false;
-    QTest::newRow("exchange, coarse timestamps") << false << true;
-    QTest::newRow("no exchange") << true << false;
-    QTest::newRow("no exchange, coarse timestamps") << true << true;
+    QTest::addColumn<bool>("held");
+    // "held": checked against bytes the caller holds instead of read whole.
+    for (const bool held : {false, true}) {
+        const char *how = held ? ", held bytes" : "";
+        QTest::addRow("exchange%s", how) << false << false << held;
+        QTest::addRow("exchange, coarse timestamps%s", how) << false << true << held;
+        QTest::addRow("no exchange%s", how) << true << false << held;
+        QTest::addRow("no exchange, coarse timestamps%s", how) << true << true << held;
+    }
 }
 
 void TestFileSystem::replaceChecked_withoutOutsideSave_putsNewContentInPlace()
 {
     QFETCH(bool, withoutExchange);
     QFETCH(bool, coarse);
+    QFETCH(bool, held);
     const ReplaceSwitches switches(withoutExchange, coarse);
     const QString dir = folder(QStringLiteral("checked-clean"));
     const QString path = dir + QStringLiteral("/plan.corvane");
-    writeFile(path, "version 1");
+    const QByteArray first = "version 1";
+    writeFile(path, first);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
     FileSystem::PreparedFile prepared(path, "version 2 of ours");
-    const std::optional<FileSystem::OpenedFile> checked = FileSystem::openRegularFile(path);
+    const std::optional<FileSystem::OpenedFile> checked =
+        FileSystem::openRegularFile(path, FileSystem::defaultReadLimit, FileSystem::FinalLink::refuse, {},
+                                    held ? QByteArrayView(first) : QByteArrayView());
     QVERIFY(checked);
+    QCOMPARE(checked->matched(), held);
     QVERIFY(prepared.replace(*checked));
     QCOMPARE(contentOf(path), QByteArray("version 2 of ours"));
     QCOMPARE(permissionsOf(path), quint32(0640));
@@ -396,28 +453,33 @@ void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept_data()
     QTest::addColumn<Moment>("when");
     QTest::addColumn<bool>("withoutExchange");
     QTest::addColumn<bool>("coarse");
-    for (const bool withoutExchange : {false, true}) {
-        const char *path = withoutExchange ? "no exchange" : "exchange";
-        QTest::addRow("%s: renamed in after the check", path)
-            << Outside::renamedIn << Moment::afterCheck << withoutExchange << false;
-        QTest::addRow("%s: rewritten in place after the check", path)
-            << Outside::rewrittenInPlace << Moment::afterCheck << withoutExchange << false;
-        QTest::addRow("%s: renamed in at the exchange", path)
-            << Outside::renamedIn << Moment::atExchange << withoutExchange << false;
-        QTest::addRow("%s: rewritten in place at the exchange", path)
-            << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << false;
-        QTest::addRow("%s: rewritten in place at the exchange, coarse timestamps", path)
-            << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << true;
-        // A copy that keeps the times shows only in the change time, which the exchange resets.
-        QTest::addRow("%s: rewritten keeping its times after the check", path)
-            << Outside::rewrittenKeepingTimes << Moment::afterCheck << withoutExchange << false;
-        // Within one timestamp tick a write can keep both times; only the content tells then.
-        QTest::addRow("%s: rewritten keeping its times at the exchange, coarse timestamps", path)
-            << Outside::rewrittenKeepingTimes << Moment::atExchange << withoutExchange << true;
+    QTest::addColumn<bool>("held");
+    // "held": checked against bytes the caller holds instead of read whole.
+    for (const bool held : {false, true}) {
+        const char *checked = held ? ", held bytes" : "";
+        for (const bool withoutExchange : {false, true}) {
+            const char *path = withoutExchange ? "no exchange" : "exchange";
+            QTest::addRow("%s: renamed in after the check%s", path, checked)
+                << Outside::renamedIn << Moment::afterCheck << withoutExchange << false << held;
+            QTest::addRow("%s: rewritten in place after the check%s", path, checked)
+                << Outside::rewrittenInPlace << Moment::afterCheck << withoutExchange << false << held;
+            QTest::addRow("%s: renamed in at the exchange%s", path, checked)
+                << Outside::renamedIn << Moment::atExchange << withoutExchange << false << held;
+            QTest::addRow("%s: rewritten in place at the exchange%s", path, checked)
+                << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << false << held;
+            QTest::addRow("%s: rewritten in place at the exchange, coarse timestamps%s", path, checked)
+                << Outside::rewrittenInPlace << Moment::atExchange << withoutExchange << true << held;
+            // A copy that keeps the times shows only in the change time, which the exchange resets.
+            QTest::addRow("%s: rewritten keeping its times after the check%s", path, checked)
+                << Outside::rewrittenKeepingTimes << Moment::afterCheck << withoutExchange << false << held;
+            // Within one timestamp tick a write can keep both times; only the content tells then.
+            QTest::addRow("%s: rewritten keeping its times at the exchange, coarse timestamps%s", path, checked)
+                << Outside::rewrittenKeepingTimes << Moment::atExchange << withoutExchange << true << held;
+        }
+        // One outside save before the exchange and a newer one right after it: the newer one stays.
+        QTest::addRow("exchange: a newer save right after the exchange%s", checked)
+            << Outside::renamedInTwice << Moment::atExchange << false << false << held;
     }
-    // One outside save before the exchange and a newer one right after it: the newer one stays.
-    QTest::newRow("exchange: a newer save right after the exchange")
-        << Outside::renamedInTwice << Moment::atExchange << false << false;
 }
 
 void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept()
@@ -426,10 +488,12 @@ void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept()
     QFETCH(Moment, when);
     QFETCH(bool, withoutExchange);
     QFETCH(bool, coarse);
+    QFETCH(bool, held);
     const ReplaceSwitches switches(withoutExchange, coarse);
     const QString dir = folder(QStringLiteral("checked-race"));
     const QString path = dir + QStringLiteral("/plan.corvane");
-    writeFile(path, "version 1");
+    const QByteArray first = "version 1";
+    writeFile(path, first);
     const QByteArray theirs = "version X"; // the same size as what was checked
     const QByteArray newer = "their newest version";
     // Older than a timestamp tick when the new content is written, as a file last saved a moment
@@ -437,8 +501,11 @@ void TestFileSystem::replaceChecked_outsideSaveAfterTheCheck_isKept()
     QThread::msleep(30);
 
     std::optional<FileSystem::PreparedFile> prepared(std::in_place, path, "version 2 of ours");
-    const std::optional<FileSystem::OpenedFile> checked = FileSystem::openRegularFile(path);
+    const std::optional<FileSystem::OpenedFile> checked =
+        FileSystem::openRegularFile(path, FileSystem::defaultReadLimit, FileSystem::FinalLink::refuse, {},
+                                    held ? QByteArrayView(first) : QByteArrayView());
     QVERIFY(checked);
+    QCOMPARE(checked->matched(), held);
     if (when == Moment::afterCheck)
         saveFromOutside(path, how, theirs);
     else
