@@ -17,9 +17,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -572,6 +574,87 @@ private Q_SLOTS:
         QCOMPARE(f.firstMisplacedRow(), -1);
         QVERIFY(f.list()->visualRect(f.model()->index(0)).height() >
                 f.list()->visualRect(f.model()->index(1)).height());
+    }
+
+    // A layout after an edit paints again only the rows from the first one that moved, yet the
+    // window shows exactly what painting every row would.
+    void edit_paintsWhatItChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("scrolledDown");
+        QTest::addColumn<bool>("fewRowsPainted");
+        // The List scrolls to the new task: every row moves.
+        QTest::newRow("task added, top of the list") << QStringLiteral("add") << false << false;
+        QTest::newRow("task added, scrolled to the end") << QStringLiteral("add") << true << true;
+        QTest::newRow("row grows") << QStringLiteral("grow") << false << false;
+        QTest::newRow("rows lose relation lines") << QStringLiteral("toggle") << false << false;
+        QTest::newRow("task deleted") << QStringLiteral("delete") << false << false;
+        QTest::newRow("task deleted, scrolled to the end") << QStringLiteral("delete") << true << false;
+    }
+
+    void edit_paintsWhatItChanged()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, scrolledDown);
+        QFETCH(bool, fewRowsPainted);
+        ListFixture f;
+        // Twenty tasks more than the window shows, each waiting for the one before.
+        Graph graph;
+        for (int i = 0; i < 30; ++i)
+            graph.add(QStringLiteral("Step %1").arg(i + 1));
+        for (int i = 1; i < 30; ++i)
+            graph.links.append(Dependency{graph.tasks[i - 1].id, graph.tasks[i].id});
+        QVERIFY(f.store.createProject(QStringLiteral("Long"), graph));
+        f.build();
+        QApplication::processEvents();
+        QWidget *port = f.list()->viewport();
+        if (scrolledDown)
+            f.list()->verticalScrollBar()->setValue(f.list()->verticalScrollBar()->maximum());
+        // A selected row in view: the row above it leaves out its separator until the edit
+        // moves or drops the selection.
+        f.ui.setSelection(scrolledDown ? 27 : 4);
+        QApplication::processEvents();
+        // What the window holds now, as the screen would show it.
+        const auto shown = [&] {
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            const QRect area(port->mapTo(&f.window, QPoint()), port->size());
+            return f.window.screen()->grabWindow(f.window.winId()).toImage().copy(area);
+        };
+        shown();
+        qint64 painted = 0;
+        struct PaintSpy : QObject {
+            qint64 &area;
+            explicit PaintSpy(qint64 &into) : area(into) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                        area += qint64(rect.width()) * rect.height();
+                }
+                return false;
+            }
+        } spy(painted);
+        port->installEventFilter(&spy);
+        if (edit == QStringLiteral("add")) {
+            f.field()->setFocus();
+            QTest::keyClicks(f.field(), QStringLiteral("One more step"));
+            QTest::keyClick(f.field(), Qt::Key_Return);
+        } else if (edit == QStringLiteral("grow")) {
+            f.store.updateTask(3, QStringLiteral("Edit Task"),
+                               [](TaskItem &task) { task.note = QStringLiteral("Measure twice.\nCut once."); });
+        } else if (edit == QStringLiteral("toggle")) {
+            f.store.toggle(2);
+        } else {
+            f.store.deleteTask(scrolledDown ? 28 : 3);
+        }
+        const QImage afterEdit = shown();
+        port->removeEventFilter(&spy);
+        QVERIFY(painted > 0);
+        if (fewRowsPainted)
+            QVERIFY2(painted < qint64(port->width()) * port->height() / 2, "the whole list was painted again");
+        port->repaint();
+        QCOMPARE(afterEdit, shown());
     }
 
     // Row heights are kept between layouts; a larger font measures every row again.

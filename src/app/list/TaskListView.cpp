@@ -213,11 +213,25 @@ void TaskListView::setTaskModel(TaskListModel *model)
 {
     m_model = model;
     setModel(model);
+    m_laidOutSize = {};
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         dropStaleAccessibleRows();
         updateDragging();
+        m_laidOutSize = {};
     });
+    // Rows from the first added or removed one on take new places; the ones before keep theirs.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int) { rowsMovedFrom(first); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int) { rowsMovedFrom(first); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { m_laidOutSize = {}; });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { m_laidOutSize = {}; });
     updateDragging();
+}
+
+void TaskListView::rowsMovedFrom(int row)
+{
+    m_firstMovedRow = qMin(row, m_firstMovedRow.value_or(row));
 }
 
 void TaskListView::updateDragging()
@@ -483,6 +497,9 @@ void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
             }
         }
     }
+    // While a layout is pending, the item view leaves the changed rows for the layout to paint.
+    if (m_layoutPending)
+        rowsMovedFrom(topLeft.row());
     // QListView's own handler schedules a layout of every row after any change, which the next
     // row's rectForIndex() above would run at once: one full layout per changed row. The heights
     // were checked above, so the item view's handler (the repaint of the rows) is all that's left.
@@ -494,14 +511,27 @@ void TaskListView::doItemsLayout()
     m_layoutPending = false;
     m_widthChange.stop();
     ++m_layouts;
-    // Rows wrap their texts at the viewport's width, which the scroll bar narrows once the layout
-    // has set its range. Every row is measured at the width it is shown at: beside the bar when
-    // the rows can't all fit, and again in the rare case the layout turns the bar on or off.
     const QScopedValueRollback layingOut(m_layingOut, true);
     if (!m_delegate) {
         QListView::doItemsLayout();
         return;
     }
+    // The item view repaints the whole viewport after every layout, although after a task is
+    // added at the end, or a row grows, the rows above keep their places. When nothing else
+    // changed since the last layout, only the rows from the first one that moved are painted
+    // again. The viewport's updates are held for the layout only: the item view's call is the
+    // one to drop, and a change of scroll position during it repaints everything.
+    const int scrolled = verticalScrollBar()->value();
+    const std::optional<int> movedFrom = std::exchange(m_firstMovedRow, std::nullopt);
+    const bool partial = movedFrom && isVisible() && m_laidOutSize == viewport()->size() &&
+                         m_laidOutMeasure == m_delegate->measure() && !m_repaintingAll;
+    QWidget *port = viewport();
+    const bool holding = partial && port->updatesEnabled();
+    if (holding)
+        port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    // Rows wrap their texts at the viewport's width, which the scroll bar narrows once the layout
+    // has set its range. Every row is measured at the width it is shown at: beside the bar when
+    // the rows can't all fit, and again in the rare case the layout turns the bar on or off.
     int width = widthAfterLayout();
     for (int pass = 0; pass < 2; ++pass) {
         m_delegate->setLayoutWidth(width);
@@ -511,8 +541,28 @@ void TaskListView::doItemsLayout()
             break;
         width = viewport()->width();
     }
-    // The item view repaints the whole viewport after every layout.
-    m_repaintingAll = true;
+    if (holding)
+        port->setAttribute(Qt::WA_UpdatesDisabled, false);
+    m_laidOutMeasure = m_delegate->measure();
+    const bool same = partial && m_laidOutSize == port->size() && verticalScrollBar()->value() == scrolled;
+    m_laidOutSize = port->size();
+    if (!same) {
+        port->update();
+        m_repaintingAll = true;
+        return;
+    }
+    const int rows = model()->rowCount(rootIndex());
+    int top = 0;
+    if (*movedFrom < rows)
+        top = visualRect(model()->index(*movedFrom, 0, rootIndex())).top();
+    else if (rows > 0)
+        top = visualRect(model()->index(rows - 1, 0, rootIndex())).bottom() + 1;
+    top = qMax(0, top);
+    if (top < port->height()) {
+        const QRect moved(0, top, port->width(), port->height() - top);
+        m_pendingRows |= moved;
+        port->update(moved);
+    }
 }
 
 int TaskListView::widthAfterLayout() const
@@ -526,6 +576,18 @@ int TaskListView::widthAfterLayout() const
     if (qint64(model()->rowCount(rootIndex())) * shortest <= viewport()->height())
         return width;
     return qMax(1, width - bar->sizeHint().width());
+}
+
+void TaskListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    // The row above a selected one leaves out its separator.
+    for (const QItemSelection *changed : {&selected, &deselected}) {
+        for (const QItemSelectionRange &range : *changed) {
+            if (range.top() > 0)
+                viewport()->update(visualRect(model()->index(range.top() - 1, 0, rootIndex())));
+        }
+    }
 }
 
 void TaskListView::resizeEvent(QResizeEvent *event)
@@ -559,12 +621,19 @@ void TaskListView::scrollContentsBy(int dx, int dy)
         return;
     }
     QListView::scrollContentsBy(dx, dy);
+    // Rows a layout asked to paint again move with the pixels.
+    if (!m_pendingRows.isEmpty()) {
+        m_pendingRows.translate(dx, dy);
+        viewport()->update(m_pendingRows);
+    }
 }
 
 bool TaskListView::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint) {
         m_repaintingAll = false;
+        m_pendingRows = {};
+    }
     return QListView::viewportEvent(event);
 }
 

@@ -78,6 +78,7 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void resizeEvent(QResizeEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void timerEvent(QTimerEvent *event) override;
 
 public:
@@ -93,6 +94,7 @@ private:
     std::optional<TaskID> checkboxAt(const QPoint &viewportPosition) const;
     void updateDragging();
     void dropStaleAccessibleRows();
+    void rowsMovedFrom(int row);
     // The viewport's width once the layout has shown or hidden the scroll bar.
     int widthAfterLayout() const;
 
@@ -102,6 +104,14 @@ private:
     std::optional<TaskID> m_checkboxPress;
     bool m_layoutPending = false;
     bool m_layingOut = false;
+    // What the last layout placed, for a layout that only needs to repaint what moved: the
+    // viewport's size and the delegate's fonts then, and the first row whose place may have
+    // changed since (none known: every row).
+    QSize m_laidOutSize;
+    quint32 m_laidOutMeasure = 0;
+    std::optional<int> m_firstMovedRow;
+    // Where a layout asked for rows to be painted again, in viewport coordinates, until the paint.
+    QRect m_pendingRows;
     // Runs a layout once the viewport's width has stopped changing.
     QBasicTimer m_widthChange;
     // A layout asked for the whole viewport to be painted again, and it hasn't been yet.

@@ -41,6 +41,12 @@ public:
     // The width rows are measured at while the view lays them out, when it knows the viewport's
     // width will change; otherwise the viewport's.
     void setLayoutWidth(std::optional<int> width) { m_layoutWidth = width; }
+    // Counts the changes of the fonts rows are measured with.
+    quint32 measure() const
+    {
+        style();
+        return m_measure;
+    }
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 

@@ -289,7 +289,6 @@ void TaskViews::showSelection()
     }
     m_list->setAutoScroll(autoScroll);
     m_showingSelection = false;
-    m_list->viewport()->update();
 }
 
 void TaskViews::listSelectionChanged()
