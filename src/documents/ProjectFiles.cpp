@@ -182,6 +182,8 @@ struct SaveBuffers {
         FileFingerprint fingerprint;
         quint64 serial = 0;
     } lastWrite;
+    // The last descriptor of the file a save swapped out, being closed on another thread.
+    std::future<void> closing;
 };
 
 SaveBuffers &saveBuffers()
@@ -609,6 +611,15 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         buffers.lastWrite = {};
         if (!replaced)
             throw FileError(fileChanged(nameOf(path)));
+        // Closing the last descriptor of the swapped-out file frees its cached pages, which costs
+        // the system about as much as writing them: not on this thread. The previous close has
+        // long finished by the time the next save waits for it here.
+        try {
+            buffers.closing = std::async(std::launch::async, [file = std::move(checked)]() mutable {
+                const FileSystem::OpenedFile last = std::move(file);
+            });
+        } catch (const std::system_error &) {
+        }
         if (written) {
             *written = digest.valid() ? digest.get() : FileFingerprint::of(bytes);
             written->file = prepared.written();
