@@ -520,7 +520,8 @@ void TaskListView::doItemsLayout()
     // added at the end, or a row grows, the rows above keep their places. When nothing else
     // changed since the last layout, only the rows from the first one that moved are painted
     // again. The viewport's updates are held for the layout only: the item view's call is the
-    // one to drop, and a change of scroll position during it repaints everything.
+    // one to drop, and a change of scroll position during it repaints everything. The attribute
+    // is set directly because setUpdatesEnabled(true) repaints the whole widget.
     const int scrolled = verticalScrollBar()->value();
     const std::optional<int> movedFrom = std::exchange(m_firstMovedRow, std::nullopt);
     const bool partial = movedFrom && isVisible() && m_laidOutSize == viewport()->size() &&
