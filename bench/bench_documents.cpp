@@ -6,15 +6,19 @@
 #include "BenchSummary.h"
 #include "documents/ProjectDocument.h"
 #include "documents/ProjectFiles.h"
+#include "platform/FileSystem.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <simdjson.h>
 #include <string>
 
@@ -213,40 +217,61 @@ void BM_PairedEncodeSave(benchmark::State &state)
     setProcessed(state, f.bytes.size());
 }
 
-// The check before a save proves the re-read file holds the expected bytes: by their digest, or,
-// when the bytes this process last wrote are still held, by comparing with them.
+// The file the checks before a save open: the document as the last save wrote it.
+const QString &checkedFile(qsizetype tasks)
+{
+    static QTemporaryDir dir;
+    static std::map<qsizetype, QString> paths;
+    QString &path = paths[tasks];
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("plan-%1.corvane").arg(tasks));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(fixture(tasks).bytes) != fixture(tasks).bytes.size())
+            path.clear();
+    }
+    return path;
+}
+
+// The check before a save proves the file holds the expected bytes: read into the kept buffer and
+// digested, or, when the bytes this process last wrote are still held, compared with them a
+// piece at a time through the descriptor.
 void BM_SaveCheckByDigest(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
+    const QString &path = checkedFile(state.range(0));
     const FileFingerprint expected = FileFingerprint::of(f.bytes);
-    const QByteArray file = f.bytes;
-    bool same = true;
+    QByteArray kept;
+    bool same = !path.isEmpty();
     for (auto _ : state) {
-        const char *const data = file.constData();
-        benchmark::DoNotOptimize(data);
-        same &= FileFingerprint::of(QByteArrayView(data, file.size())).sameBytes(expected);
-        benchmark::ClobberMemory();
+        std::optional<FileSystem::OpenedFile> opened = FileSystem::openRegularFile(
+            path, ProjectFiles::maximumDocumentSize, FileSystem::FinalLink::refuse, std::move(kept));
+        same &= opened && FileFingerprint::of(opened->data()).sameBytes(expected);
+        if (opened)
+            kept = opened->takeData();
     }
     if (!same)
-        state.SkipWithError("the digest differs");
+        state.SkipWithError("the file does not hold the expected digest");
     setProcessed(state, f.bytes.size());
 }
 
 void BM_SaveCheckByHeldBytes(benchmark::State &state)
 {
     const Fixture &f = fixture(state.range(0));
-    // Two buffers, as the file read and the encoder's output are.
+    const QString &path = checkedFile(state.range(0));
+    // Not the fixture's memory: the encoder holds its own output.
     const QByteArray held(f.bytes.constData(), f.bytes.size());
-    const QByteArray file = f.bytes;
-    bool same = true;
+    QByteArray kept;
+    bool same = !path.isEmpty();
     for (auto _ : state) {
-        const char *const data = file.constData();
-        benchmark::DoNotOptimize(data);
-        same &= file.size() == held.size() && std::memcmp(data, held.constData(), size_t(held.size())) == 0;
-        benchmark::ClobberMemory();
+        std::optional<FileSystem::OpenedFile> opened =
+            FileSystem::openRegularFile(path, ProjectFiles::maximumDocumentSize, FileSystem::FinalLink::refuse,
+                                        std::move(kept), QByteArrayView(held));
+        same &= opened && opened->matched();
+        if (opened)
+            kept = opened->takeData();
     }
     if (!same)
-        state.SkipWithError("the bytes differ");
+        state.SkipWithError("the file does not hold the bytes");
     setProcessed(state, f.bytes.size());
 }
 
