@@ -590,6 +590,11 @@ private Q_SLOTS:
         QTest::newRow("rows lose relation lines") << QStringLiteral("toggle") << false << false;
         QTest::newRow("task deleted") << QStringLiteral("delete") << false << false;
         QTest::newRow("task deleted, scrolled to the end") << QStringLiteral("delete") << true << false;
+        QTest::newRow("task dragged") << QStringLiteral("drag") << false << false;
+        QTest::newRow("task added, then undone") << QStringLiteral("undo add") << true << false;
+        QTest::newRow("other order") << QStringLiteral("order") << false << false;
+        QTest::newRow("filter") << QStringLiteral("filter") << false << false;
+        QTest::newRow("narrower window") << QStringLiteral("narrower") << false << false;
     }
 
     void edit_paintsWhatItChanged()
@@ -645,6 +650,25 @@ private Q_SLOTS:
                                [](TaskItem &task) { task.note = QStringLiteral("Measure twice.\nCut once."); });
         } else if (edit == QStringLiteral("toggle")) {
             f.store.toggle(2);
+        } else if (edit == QStringLiteral("drag")) {
+            const QRect third = f.list()->visualRect(f.model()->index(2));
+            f.dropRows({0}, QPoint(third.center().x(), third.bottom() - 2));
+        } else if (edit == QStringLiteral("undo add")) {
+            f.field()->setFocus();
+            QTest::keyClicks(f.field(), QStringLiteral("One more step"));
+            QTest::keyClick(f.field(), Qt::Key_Return);
+            shown();
+            f.stack.undo();
+        } else if (edit == QStringLiteral("order")) {
+            f.ui.setListOrder(TaskListOrder::status);
+        } else if (edit == QStringLiteral("filter")) {
+            f.ui.setFilter(TaskStatus::blocked);
+        } else if (edit == QStringLiteral("narrower")) {
+            const auto *view = qobject_cast<TaskListView *>(f.list());
+            const quint64 layouts = view->layouts();
+            f.window.resize(f.window.width() * 2 / 3, f.window.height());
+            // The List lays out again once the width has settled.
+            QTRY_VERIFY(view->layouts() > layouts);
         } else {
             f.store.deleteTask(scrolledDown ? 28 : 3);
         }
