@@ -752,6 +752,39 @@ private Q_SLOTS:
         QCOMPARE(alone[0].waitingFor, QString());
     }
 
+    // A long list's rows are built on several threads at once: each one as it would be alone.
+    void longList_rowsMatchThoseBuiltOneByOne()
+    {
+        Graph graph;
+        for (int i = 1; i <= 6000; ++i) {
+            TaskItem task;
+            task.id = i;
+            task.title = QStringLiteral("Step %1").arg(i);
+            graph.tasks.append(task);
+        }
+        // Each task waits for the one before and for one far back; every seventh is done.
+        for (int i = 1; i < 6000; ++i) {
+            graph.links.append({graph.tasks[i - 1].id, graph.tasks[i].id});
+            if (i >= 1000)
+                graph.links.append({graph.tasks[i - 1000].id, graph.tasks[i].id});
+            graph.tasks[i].done = i % 7 == 0;
+        }
+        const TaskPresentation presentation(graph, std::nullopt, true);
+        for (const TaskListOrder order : {TaskListOrder::manual, TaskListOrder::status}) {
+            TaskListRowCache together;
+            const QList<TaskListRow> rows = together.rows(presentation, graph.tasks, order);
+            TaskListRowCache single;
+            qsizetype tasks = 0;
+            for (const TaskListRow &row : rows) {
+                if (row.heading)
+                    continue;
+                ++tasks;
+                QCOMPARE(row, single.row(presentation, row.task));
+            }
+            QCOMPARE(tasks, graph.tasks.size());
+        }
+    }
+
     void filterHidingAll_showsPlaceholderAndShowAllTasksListsThemAgain()
     {
         ListFixture f;

@@ -7,6 +7,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -63,21 +65,63 @@ void TaskListRowCache::reset(const TaskPresentation &presentation)
     m_rows.assign(size_t(m_graph.tasks.size()), std::nullopt);
 }
 
+TaskListRow TaskListRowCache::builtRow(const TaskPresentation &presentation, const TaskItem &task,
+                                       qsizetype position) const
+{
+    TaskListRow row;
+    row.status = presentation.status(task);
+    row.task = task;
+    if (position >= 0) {
+        TaskRelationLines lines = m_neighbours->lines(position, m_graph.tasks);
+        row.waitingFor = std::move(lines.waitingFor);
+        row.requiredBy = std::move(lines.requiredBy);
+    }
+    return row;
+}
+
 TaskListRow TaskListRowCache::taskRow(const TaskPresentation &presentation, const TaskItem &task)
 {
     const qsizetype position = m_neighbours->index().indexOf(task.id);
     if (position >= 0 && m_rows[size_t(position)] && m_rows[size_t(position)]->task == task)
         return *m_rows[size_t(position)];
-    TaskListRow row;
-    row.status = presentation.status(task);
-    row.task = task;
-    if (position >= 0) {
-        const TaskRelationLines lines = m_neighbours->lines(position, m_graph.tasks);
-        row.waitingFor = lines.waitingFor;
-        row.requiredBy = lines.requiredBy;
+    TaskListRow row = builtRow(presentation, task, position);
+    if (position >= 0)
         m_rows[size_t(position)] = row;
-    }
     return row;
+}
+
+void TaskListRowCache::buildMissingRows(const TaskPresentation &presentation)
+{
+    // Each row's relation lines are read from the shared graph alone, and building them is most of
+    // listing a large project: the rows not built yet are built on every core first, each thread
+    // filling its own stretch of positions.
+    constexpr qsizetype parallelFrom = 4096;
+    const QList<TaskItem> &tasks = m_graph.tasks;
+    const qsizetype missing =
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const std::optional<TaskListRow> &row) { return !row; });
+    const qsizetype threads = qMin<qsizetype>(std::thread::hardware_concurrency(), 8);
+    if (missing < parallelFrom || threads < 2)
+        return;
+    const auto build = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype position = begin; position < end; ++position) {
+            if (!m_rows[size_t(position)])
+                m_rows[size_t(position)] = builtRow(presentation, tasks.at(position), position);
+        }
+    };
+    const qsizetype stretch = (tasks.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    qsizetype begin = stretch; // the first stretch is this thread's
+    try {
+        for (; begin < tasks.size(); begin += stretch)
+            helpers.emplace_back(build, begin, qMin(begin + stretch, tasks.size()));
+    } catch (const std::system_error &) {
+        // Fewer threads: what none of them took is built here.
+    }
+    build(0, qMin(stretch, tasks.size()));
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (begin < tasks.size())
+        build(begin, tasks.size());
 }
 
 TaskListRow TaskListRowCache::row(const TaskPresentation &presentation, const TaskItem &task)
@@ -153,6 +197,9 @@ QList<TaskListRow> TaskListRowCache::rows(const TaskPresentation &presentation, 
 {
     if (!m_ready || presentation.progressEnabled() != m_progressEnabled || presentation.graph() != m_graph)
         reset(presentation);
+    // A filter that shows a few tasks needs only theirs.
+    if (tasks.size() * 2 > m_graph.tasks.size())
+        buildMissingRows(presentation);
 
     QList<TaskListRow> rows;
     if (order == TaskListOrder::impact && impact) {

@@ -59,6 +59,8 @@ public:
 private:
     void reset(const TaskPresentation &presentation);
     TaskListRow taskRow(const TaskPresentation &presentation, const TaskItem &task);
+    TaskListRow builtRow(const TaskPresentation &presentation, const TaskItem &task, qsizetype position) const;
+    void buildMissingRows(const TaskPresentation &presentation);
 
     bool m_ready = false;
     Graph m_graph;
