@@ -68,6 +68,9 @@ namespace {
 constexpr quint32 basesMark = 0x43564232;   // "CVB2"
 constexpr quint32 writtenMark = 0x43565731; // "CVW1"
 constexpr qint64 headerLimit = 256;
+// The most a cache of bases can hold: the header and every kept version, each at the largest
+// size a project file may have and with the length written before it.
+constexpr qint64 cacheLimit = headerLimit + BaseVersions::kept * (ProjectFiles::maximumDocumentSize + 8);
 constexpr auto streamVersion = QDataStream::Qt_6_4;
 
 void writeDigest(QDataStream &stream, quint64 key, const FileFingerprint &fingerprint)
@@ -155,8 +158,7 @@ const QList<QByteArray> &BaseVersions::documents(const QUuid &id)
     try {
         // The cache is ours, but it may be cut short or from another version: whatever does not
         // read back is left out.
-        if (const std::optional<QByteArray> bytes =
-                FileSystem::readRegularFile(pathFor(id, u".bases"), 64 * 1024 * 1024)) {
+        if (const std::optional<QByteArray> bytes = FileSystem::readRegularFile(pathFor(id, u".bases"), cacheLimit)) {
             QDataStream stream(*bytes);
             stream.setVersion(streamVersion);
             quint32 mark = 0;

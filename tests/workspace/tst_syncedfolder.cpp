@@ -168,6 +168,7 @@ private Q_SLOTS:
     void conflictCopy_laterThenRestart_mergesAgainstTheSharedBase();
     void conflictCopy_ownSavesBeforeARestart_neverTakenForTheBase();
     void baseVersions_keptVersion_notWrittenAgain();
+    void baseVersions_largeProject_readBackInALaterRun();
     void baseVersions_whatWeWrote_notABase();
     void baseVersions_brokenOrEarlierCache_data();
     void baseVersions_brokenOrEarlierCache();
@@ -636,6 +637,26 @@ void SyncedFolderTest::baseVersions_keptVersion_notWrittenAgain()
     const QByteArray newerBytes = ProjectFiles::encode(newer);
     later.record(m_plan.id, newerBytes, FileFingerprint::of(newerBytes));
     QCOMPARE(BaseVersions(cache).versions(m_plan.id), (QList<Project>{newer, m_plan}));
+}
+
+void SyncedFolderTest::baseVersions_largeProject_readBackInALaterRun()
+{
+    // Four versions of a project of 20 MB (the space after a document is still the document):
+    // more than a cache of one small project, all of it a later run's bases.
+    const QString cache = m_sandbox->path(u"bases"_s);
+    const QByteArray padding(20 * 1024 * 1024, ' ');
+    QList<Project> versions;
+    {
+        BaseVersions first(cache);
+        for (int i = 0; i < int(BaseVersions::kept); ++i) {
+            const Project version =
+                edited(m_plan, [i](Graph &g) { g.tasks[0].title = QStringLiteral("Version %1").arg(i); });
+            const QByteArray bytes = ProjectFiles::encode(version) + padding;
+            first.record(m_plan.id, bytes, FileFingerprint::of(bytes));
+            versions.prepend(version);
+        }
+    }
+    QCOMPARE(BaseVersions(cache).versions(m_plan.id), versions);
 }
 
 void SyncedFolderTest::baseVersions_whatWeWrote_notABase()
