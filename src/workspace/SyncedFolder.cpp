@@ -259,6 +259,9 @@ void BaseVersions::record(const QUuid &id, const QByteArray &bytes, const FileFi
     try {
         FileSystem::makeFolders(m_folder);
         FileSystem::replaceFile(pathFor(id, u".bases"), file);
+        // Read back when a merge or the next version needs them: a large project's versions
+        // would otherwise stay in memory for the whole session, up to four times its size.
+        updated.documents.reset();
     } catch (const UserError &) {
         // Only the cache: the versions stay in memory.
     }

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void conflictCopy_ownSavesBeforeARestart_neverTakenForTheBase();
     void baseVersions_keptVersion_notWrittenAgain();
     void baseVersions_largeProject_readBackInALaterRun();
+    void baseVersions_cacheNotWritable_keepsVersionsInMemory();
     void baseVersions_whatWeWrote_notABase();
     void baseVersions_brokenOrEarlierCache_data();
     void baseVersions_brokenOrEarlierCache();
@@ -657,6 +658,19 @@ void SyncedFolderTest::baseVersions_largeProject_readBackInALaterRun()
         }
     }
     QCOMPARE(BaseVersions(cache).versions(m_plan.id), versions);
+}
+
+void SyncedFolderTest::baseVersions_cacheNotWritable_keepsVersionsInMemory()
+{
+    // A file where the cache's folder should be: the versions have nowhere to go but memory.
+    const QString cache = m_sandbox->path(u"bases"_s);
+    QFile blocker(cache);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    BaseVersions versions(cache);
+    const QByteArray bytes = ProjectFiles::encode(m_plan);
+    versions.record(m_plan.id, bytes, FileFingerprint::of(bytes));
+    QCOMPARE(versions.versions(m_plan.id), QList<Project>{m_plan});
 }
 
 void SyncedFolderTest::baseVersions_whatWeWrote_notABase()
