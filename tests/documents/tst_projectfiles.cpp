@@ -140,6 +140,26 @@ bool waitForLine(QProcess &process, const QByteArray &line)
 
 enum class Operation { update, trash, move };
 
+// One of the edits that check the file against `expected` first: an update to `next`, a trash,
+// or a move to `destination`. The message it fails with, or an empty string.
+QString editMessage(Operation operation, const QUrl &url, const Project &expected, const Project &next,
+                    const FileFingerprint &fingerprint, const QUrl &destination, FileFingerprint *written = nullptr)
+{
+    return messageOf([&] {
+        switch (operation) {
+        case Operation::update:
+            ProjectFiles::update(next, url, expected, fingerprint, written);
+            break;
+        case Operation::trash:
+            ProjectFiles::trash(url, expected, fingerprint);
+            break;
+        case Operation::move:
+            ProjectFiles::move(url, expected, destination, fingerprint);
+            break;
+        }
+    });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -795,20 +815,7 @@ void TestProjectFiles::edit_afterOurOwnSaves_comparesWithWhatWeWrote()
     const QByteArray before = contentOf(url.toLocalFile());
 
     const Project third = retitled(mine, QStringLiteral("Third"));
-    QCOMPARE(messageOf([&] {
-                 switch (operation) {
-                 case Operation::update:
-                     ProjectFiles::update(third, url, mine, known, &known);
-                     break;
-                 case Operation::trash:
-                     ProjectFiles::trash(url, mine, known);
-                     break;
-                 case Operation::move:
-                     ProjectFiles::move(url, mine, QUrl::fromLocalFile(destination), known);
-                     break;
-                 }
-             }),
-             message);
+    QCOMPARE(editMessage(operation, url, mine, third, known, QUrl::fromLocalFile(destination), &known), message);
     if (!message.isEmpty()) {
         QCOMPARE(contentOf(url.toLocalFile()), before);
         QCOMPARE(entriesOf(destination), QStringList());
@@ -880,20 +887,8 @@ void TestProjectFiles::operations_refuseLinks()
 
     const QUrl url = QUrl::fromLocalFile(root + u'/' + file);
     const QUrl destinationUrl = QUrl::fromLocalFile(root + u'/' + destination);
-    QCOMPARE(messageOf([&] {
-                 switch (operation) {
-                 case Operation::update:
-                     ProjectFiles::update(retitled(project, QStringLiteral("Changed")), url, project,
-                                          FileFingerprint::of(bytes));
-                     break;
-                 case Operation::trash:
-                     ProjectFiles::trash(url, project, FileFingerprint::of(bytes));
-                     break;
-                 case Operation::move:
-                     ProjectFiles::move(url, project, destinationUrl, FileFingerprint::of(bytes));
-                     break;
-                 }
-             }),
+    QCOMPARE(editMessage(operation, url, project, retitled(project, QStringLiteral("Changed")),
+                         FileFingerprint::of(bytes), destinationUrl),
              message);
     QCOMPARE(contentOf(realUrl.toLocalFile()), bytes);
     QCOMPARE(linkTarget(real + QStringLiteral("/Link.corvane")), realUrl.toLocalFile());
@@ -924,20 +919,8 @@ void TestProjectFiles::edit_afterAnotherProcessRewroteFile_isRefusedKeepingItsCo
     const QByteArray theirs = contentOf(url.toLocalFile());
     QCOMPARE(ProjectFiles::decode(theirs), retitled(loaded, QStringLiteral("Their title")));
 
-    QCOMPARE(messageOf([&] {
-                 switch (operation) {
-                 case Operation::update:
-                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded,
-                                          FileFingerprint::of(bytes));
-                     break;
-                 case Operation::trash:
-                     ProjectFiles::trash(url, loaded, FileFingerprint::of(bytes));
-                     break;
-                 case Operation::move:
-                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), FileFingerprint::of(bytes));
-                     break;
-                 }
-             }),
+    QCOMPARE(editMessage(operation, url, loaded, retitled(loaded, QStringLiteral("My title")),
+                         FileFingerprint::of(bytes), QUrl::fromLocalFile(destination)),
              message);
     QCOMPARE(contentOf(url.toLocalFile()), theirs);
     QCOMPARE(entriesOf(destination), QStringList());
@@ -973,19 +956,8 @@ void TestProjectFiles::edit_afterFolderOrFileVanished_namesWhatIsMissing()
     else
         QVERIFY(QFile::remove(url.toLocalFile()));
 
-    QCOMPARE(messageOf([&] {
-                 switch (operation) {
-                 case Operation::update:
-                     ProjectFiles::update(retitled(loaded, QStringLiteral("My title")), url, loaded, fingerprint);
-                     break;
-                 case Operation::trash:
-                     ProjectFiles::trash(url, loaded, fingerprint);
-                     break;
-                 case Operation::move:
-                     ProjectFiles::move(url, loaded, QUrl::fromLocalFile(destination), fingerprint);
-                     break;
-                 }
-             }),
+    QCOMPARE(editMessage(operation, url, loaded, retitled(loaded, QStringLiteral("My title")), fingerprint,
+                         QUrl::fromLocalFile(destination)),
              message);
     QCOMPARE(entriesOf(destination), QStringList());
 }
