@@ -611,9 +611,9 @@ void ProjectFiles::update(const Project &project, const QUrl &file, const Projec
         buffers.lastWrite = {};
         if (!replaced)
             throw FileError(fileChanged(nameOf(path)));
-        // Closing the last descriptor of the swapped-out file frees its cached pages, which costs
-        // the system about as much as writing them: not on this thread. The previous close has
-        // long finished by the time the next save waits for it here.
+        // Closing the last descriptor of the swapped-out file frees its cached pages, a few
+        // milliseconds for a large file: not on this thread. The previous close has long
+        // finished by the time the next save waits for it here.
         try {
             buffers.closing = std::async(std::launch::async, [file = std::move(checked)]() mutable {
                 const FileSystem::OpenedFile last = std::move(file);
